@@ -1,0 +1,71 @@
+# JUCE set-up shared by the plug-in and by the test programs.
+#
+# Debian's JUCE is built without its bundled audio codecs, so whatever compiles
+# juce_audio_formats links the system's FLAC, Ogg and Vorbis libraries.
+
+pkg_check_modules(TESSEL_CODECS REQUIRED IMPORTED_TARGET flac vorbis vorbisenc vorbisfile ogg)
+
+# Flags every JUCE-based target of the project shares: JUCE's own web browser and curl
+# stay off (the editor's web view is our own, in platform/).
+set(TESSEL_JUCE_DEFINITIONS
+    JUCE_WEB_BROWSER=0
+    JUCE_USE_CURL=0
+    JUCE_DISPLAY_SPLASH_SCREEN=0
+    JUCE_VST3_CAN_REPLACE_VST2=0
+    JUCE_GLOBAL_MODULE_SETTINGS_INCLUDED=1)
+
+# tessel_add_juce_library(<name> MODULES ... [DEFINITIONS ...])
+#   A static library that compiles the given JUCE modules once, so that several test
+#   programs can share them. Consumers get the modules' include paths and definitions.
+function(tessel_add_juce_library name)
+    cmake_parse_arguments(L "" "" "MODULES;DEFINITIONS" ${ARGN})
+    add_library(${name} STATIC)
+    target_link_libraries(${name}
+        PRIVATE ${L_MODULES}
+        PUBLIC juce::juce_recommended_config_flags PkgConfig::TESSEL_CODECS)
+    target_compile_definitions(${name} PUBLIC ${TESSEL_JUCE_DEFINITIONS} JUCE_STANDALONE_APPLICATION=1 ${L_DEFINITIONS})
+    target_include_directories(${name} INTERFACE $<TARGET_PROPERTY:${name},INCLUDE_DIRECTORIES>)
+    target_compile_definitions(${name} INTERFACE $<TARGET_PROPERTY:${name},COMPILE_DEFINITIONS>)
+    set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL TRUE)
+endfunction()
+
+# The data types the sequencer core uses; enough for its tests and the sanitized build.
+tessel_add_juce_library(tessel_juce_core
+    MODULES juce::juce_core juce::juce_events juce::juce_data_structures juce::juce_audio_basics)
+
+# Everything a windowed test program or a test host needs, with VST3 hosting on.
+tessel_add_juce_library(tessel_juce_gui
+    MODULES juce::juce_core juce::juce_events juce::juce_data_structures juce::juce_audio_basics
+            juce::juce_graphics juce::juce_gui_basics juce::juce_gui_extra
+            juce::juce_audio_devices juce::juce_audio_formats juce::juce_audio_processors
+            juce::juce_audio_utils
+    DEFINITIONS JUCE_PLUGINHOST_VST3=1)
+
+# The product: one target, built as a VST3 bundle and as a stand-alone program.
+# Sub-projects add their sources to it with target_sources(TesselQuillon PRIVATE ...).
+juce_add_plugin(TesselQuillon
+    PRODUCT_NAME "TesselQuillon"
+    PLUGIN_NAME "CORVANE"
+    COMPANY_NAME "TesselQuillon"
+    DESCRIPTION "Algorithmic MIDI step sequencer"
+    VERSION 1.0.2
+    FORMATS VST3 Standalone
+    IS_SYNTH TRUE
+    NEEDS_MIDI_INPUT TRUE
+    NEEDS_MIDI_OUTPUT TRUE
+    IS_MIDI_EFFECT FALSE
+    EDITOR_WANTS_KEYBOARD_FOCUS TRUE
+    VST3_CATEGORIES Instrument Generator
+    PLUGIN_MANUFACTURER_CODE Tslq
+    PLUGIN_CODE Crvn
+    COPY_PLUGIN_AFTER_BUILD FALSE)
+
+target_compile_definitions(TesselQuillon PUBLIC ${TESSEL_JUCE_DEFINITIONS})
+target_link_libraries(TesselQuillon
+    PRIVATE
+        juce::juce_audio_utils
+        juce::juce_gui_extra
+        PkgConfig::TESSEL_CODECS
+    PUBLIC
+        juce::juce_recommended_config_flags
+        juce::juce_recommended_lto_flags)

@@ -1,0 +1,38 @@
+# Test and benchmark helpers shared by every sub-project.
+#
+#   tessel_add_gtest(<name> SOURCES ... [LIBS ...] [SANITIZE] [LABELS ...])
+#     A GoogleTest executable whose cases CTest discovers when it runs. SANITIZE marks
+#     it for the second, sanitized build (label "sanitize", built by `sanitize_tests`).
+#   tessel_add_benchmark(<name> SOURCES ... [LIBS ...])
+#     A Google Benchmark executable; CTest runs it once, briefly, as a smoke test.
+
+function(tessel_add_gtest name)
+    cmake_parse_arguments(T "SANITIZE" "" "SOURCES;LIBS;LABELS" ${ARGN})
+    add_executable(${name} ${T_SOURCES})
+    target_link_libraries(${name} PRIVATE GTest::gtest_main GTest::gmock ${T_LIBS})
+    set(labels ${T_LABELS})
+    if(T_SANITIZE)
+        list(APPEND labels sanitize)
+        set_property(GLOBAL APPEND PROPERTY TESSEL_SANITIZE_TESTS ${name})
+    endif()
+    gtest_discover_tests(${name}
+        DISCOVERY_MODE PRE_TEST
+        DISCOVERY_TIMEOUT 60
+        PROPERTIES LABELS "${labels}")
+endfunction()
+
+function(tessel_add_benchmark name)
+    cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
+    add_executable(${name} ${B_SOURCES})
+    target_link_libraries(${name} PRIVATE benchmark::benchmark_main ${B_LIBS})
+    add_test(NAME ${name}_smoke COMMAND ${name} --benchmark_min_time=0.01)
+    set_tests_properties(${name}_smoke PROPERTIES LABELS benchmark)
+endfunction()
+
+function(tessel_finish_sanitize_target)
+    get_property(tests GLOBAL PROPERTY TESSEL_SANITIZE_TESTS)
+    add_custom_target(sanitize_tests)
+    if(tests)
+        add_dependencies(sanitize_tests ${tests})
+    endif()
+endfunction()
