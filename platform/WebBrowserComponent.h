@@ -1,0 +1,121 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace TesselPlatform
+{
+
+/** A web view for Linux with the same shape as the framework's newer WebBrowserComponent:
+    page events in both directions through the page object window.__JUCE__.backend, and
+    documents served from memory by a resource provider under getResourceProviderRoot().
+
+    The page is rendered by a helper program (WebKitGTK in a GtkPlug) that runs as a
+    separate process beside the binary holding this class; its window is embedded here.
+    When the helper is missing, cannot start or dies, the component shows only its
+    background colour (backgroundColourId) and nothing is reported to the caller.
+
+    All member functions must be called on the message thread. Listeners and the resource
+    provider are called on the message thread too, never after the component is gone. */
+class WebBrowserComponent : public juce::Component
+{
+public:
+    /** A document served by the resource provider. */
+    struct Resource
+    {
+        std::vector<std::byte> data;
+        juce::String mimeType;
+    };
+
+    /** Answers a request under the resource root with a document, or with nothing (the
+        page then gets a 404). Given the full address the page asked for. */
+    using ResourceProvider = std::function<std::optional<Resource> (const juce::String&)>;
+
+    /** Called with the payload of one page event; a page event without payload arrives as
+        a void var. */
+    using NativeEventListener = std::function<void (const juce::var&)>;
+
+    class Options
+    {
+    public:
+        /** Accepted so that code written for other platforms' back-ends compiles unchanged;
+            on Linux there is only one back-end. */
+        enum class Backend
+        {
+            defaultBackend,
+            ie,
+            webview2,
+            webkit2gtk
+        };
+
+        Options withBackend (Backend) const;
+        Options withNativeIntegrationEnabled (bool enabled = true) const;
+        Options withEventListener (const juce::Identifier& eventId, NativeEventListener listener) const;
+        Options withResourceProvider (ResourceProvider provider,
+                                      std::optional<juce::String> allowedOrigin = std::nullopt) const;
+
+        Backend getBackend() const noexcept                          { return backend; }
+        bool getNativeIntegrationsEnabled() const noexcept           { return nativeIntegration; }
+        const ResourceProvider& getResourceProvider() const noexcept { return resourceProvider; }
+        const std::optional<juce::String>& getAllowedOrigin() const noexcept { return allowedOrigin; }
+        const std::vector<std::pair<juce::Identifier, NativeEventListener>>& getEventListeners() const noexcept
+        {
+            return eventListeners;
+        }
+
+    private:
+        Backend backend = Backend::defaultBackend;
+        bool nativeIntegration = false;
+        std::vector<std::pair<juce::Identifier, NativeEventListener>> eventListeners;
+        ResourceProvider resourceProvider;
+        std::optional<juce::String> allowedOrigin;
+    };
+
+    enum ColourIds
+    {
+        /** Painted wherever the page has not drawn (before it loads, or without a helper). */
+        backgroundColourId = 0x2d10a01
+    };
+
+    explicit WebBrowserComponent (const Options& options = Options{});
+    ~WebBrowserComponent() override;
+
+    /** Loads an address. Only addresses under the resource root are shown; the page refuses
+        to navigate anywhere else. Headers and post data are accepted for the same shape as
+        the framework's and ignored. */
+    void goToURL (const juce::String& url,
+                  const juce::StringArray* headers = nullptr,
+                  const juce::MemoryBlock* postData = nullptr);
+
+    /** Sends an event to the page's listeners registered with addEventListener, in the order
+        of the calls; dropped when this component is not visible (its own visibility flag). */
+    void emitEventIfBrowserIsVisible (const juce::Identifier& eventId, const juce::var& object);
+
+    /** "juce://juce.backend/": the root under which the resource provider serves documents. */
+    static juce::String getResourceProviderRoot();
+
+    /** True while a helper process is running and connected. */
+    bool isHelperRunning() const noexcept;
+
+    /** The helper's process id, or 0 when none runs. For diagnostics and tests. */
+    int getHelperProcessId() const noexcept;
+
+    //==============================================================================
+    void paint (juce::Graphics&) override;
+    void resized() override;
+    void visibilityChanged() override;
+    void colourChanged() override;
+
+private:
+    class Session;
+    std::unique_ptr<Session> session;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WebBrowserComponent)
+};
+
+} // namespace TesselPlatform
