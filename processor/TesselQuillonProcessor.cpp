@@ -1,0 +1,90 @@
+#include "TesselQuillonProcessor.h"
+#include "TesselQuillonEditor.h"
+
+namespace
+{
+int64_t ticksToNanoseconds (int64_t ticks)
+{
+    return (int64_t) ((double) ticks / (double) juce::Time::getHighResolutionTicksPerSecond() * 1.0e9);
+}
+} // namespace
+
+TesselQuillonProcessor::TesselQuillonProcessor()
+    : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+{
+    startTimer (40);
+}
+
+TesselQuillonProcessor::~TesselQuillonProcessor()
+{
+    // The timer works on the core, so it stops before the core goes away.
+    stopTimer();
+}
+
+const juce::String TesselQuillonProcessor::getName() const { return "CORVANE"; }
+
+void TesselQuillonProcessor::prepareToPlay (double newSampleRate, int)
+{
+    sampleRate = newSampleRate;
+    core.resetPlayback();
+}
+
+void TesselQuillonProcessor::releaseResources() {}
+
+void TesselQuillonProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    const juce::ScopedNoDenormals noDenormals;
+    buffer.clear();
+
+    const auto totalStart = juce::Time::getHighResolutionTicks();
+    const auto engineStart = juce::Time::getHighResolutionTicks();
+    core.renderBlock (midi, buffer.getNumSamples(), getPlayHead(), sampleRate);
+    const auto end = juce::Time::getHighResolutionTicks();
+
+    engineNs += ticksToNanoseconds (end - engineStart);
+    totalNs += ticksToNanoseconds (end - totalStart);
+    blockCount += 1;
+    sampleCount += buffer.getNumSamples();
+}
+
+double TesselQuillonProcessor::getTailLengthSeconds() const { return 0.0; }
+bool TesselQuillonProcessor::acceptsMidi() const { return true; }
+bool TesselQuillonProcessor::producesMidi() const { return true; }
+
+juce::AudioProcessorEditor* TesselQuillonProcessor::createEditor() { return new TesselQuillonEditor (*this); }
+
+bool TesselQuillonProcessor::hasEditor() const { return true; }
+int TesselQuillonProcessor::getNumPrograms() { return 1; }
+int TesselQuillonProcessor::getCurrentProgram() { return 0; }
+void TesselQuillonProcessor::setCurrentProgram (int) {}
+const juce::String TesselQuillonProcessor::getProgramName (int) { return {}; }
+void TesselQuillonProcessor::changeProgramName (int, const juce::String&) {}
+
+void TesselQuillonProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    const auto text = juce::JSON::toString (core.buildState());
+    destData.replaceAll (text.toRawUTF8(), text.getNumBytesAsUTF8());
+}
+
+void TesselQuillonProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    if (data == nullptr || sizeInBytes <= 0)
+        return;
+    const auto text = juce::String::fromUTF8 (static_cast<const char*> (data), sizeInBytes);
+    const auto parsed = juce::JSON::parse (text);
+    if (parsed.isObject())  // an array counts too, and carries no version
+        core.applyState (parsed);
+}
+
+bool TesselQuillonProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto main = layouts.getMainOutputChannelSet();
+    return main == juce::AudioChannelSet::mono() || main == juce::AudioChannelSet::stereo();
+}
+
+void TesselQuillonProcessor::timerCallback() { core.autoplayTick(); }
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new TesselQuillonProcessor();
+}
