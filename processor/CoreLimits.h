@@ -42,4 +42,17 @@ inline double sampleRate (double sr) { return (std::isfinite (sr) && sr > 0.0) ?
 // A host tempo is usable only when finite and positive.
 inline bool usableTempo (double bpm) { return std::isfinite (bpm) && bpm > 0.0; }
 
+// Snapshot entries: velocity-mask length, autoplay repeats in bars, offset.
+inline constexpr int maxVelMaskLength = 16;
+inline constexpr int minSnapRepeats = 1;
+inline constexpr int maxSnapRepeats = 16;
+inline constexpr int maxSnapOffset = 16;
+inline int velMaskLength (int v)         { return clampInt (v, 1, maxVelMaskLength); }
+inline int snapRepeats (int v)           { return clampInt (v, minSnapRepeats, maxSnapRepeats); }
+inline int snapOffset (int v)            { return clampInt (v, 0, maxSnapOffset); }
+
+// Text that arrives from outside: names in characters, the page's text in UTF-8 bytes.
+inline constexpr int maxNameLength = 64;
+inline constexpr int maxUiBlobBytes = 1 << 20;
+
 } // namespace CoreLimits

@@ -256,7 +256,16 @@ private:
 // Conversions between the core's fixed tables and JSON arrays (state document).
 juce::var makeIntTableVar (const IntStepTable& table);
 juce::var makeFloatTableVar (const FloatStepTable& table);
-void readIntTable (const juce::var& value, IntStepTable& table);
-void readFloatTable (const juce::var& value, FloatStepTable& table);
+// Tables read from a document: each number read passes through `normalise` (the
+// setter's clamp); entries that are missing, not finite or not numbers keep their value.
+void readIntTable (const juce::var& value, IntStepTable& table, int (*normalise) (int));
+void readFloatTable (const juce::var& value, FloatStepTable& table, float (*normalise) (float));
 void readClampedIntArray (const juce::var& doc, const juce::Identifier& name, std::array<int, 4>& target, int lowest, int highest);
 juce::String modeName (int mode);
+
+// Number of notes of the named scale ("MAJOR"'s for a name the table does not hold).
+int scaleSizeForName (const juce::String& scaleName);
+
+// Text limits for names (scale, key, chord labels) and the page's text; longer ones are refused.
+bool isAcceptableName (const juce::String& name);
+bool isAcceptableUiBlob (const juce::String& text);

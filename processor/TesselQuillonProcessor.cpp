@@ -1,5 +1,6 @@
 #include "TesselQuillonProcessor.h"
 #include "TesselQuillonEditor.h"
+#include "StateJsonReader.h"
 
 namespace
 {
@@ -70,9 +71,10 @@ void TesselQuillonProcessor::setStateInformation (const void* data, int sizeInBy
 {
     if (data == nullptr || sizeInBytes <= 0)
         return;
-    const auto text = juce::String::fromUTF8 (static_cast<const char*> (data), sizeInBytes);
-    const auto parsed = juce::JSON::parse (text);
-    if (parsed.isObject())  // an array counts too, and carries no version
+    // Saved text is outside input: the reader bounds nesting and refuses malformed text.
+    juce::var parsed;
+    if (StateJson::parse (static_cast<const char*> (data), (size_t) sizeInBytes, parsed)
+        && parsed.isObject())  // an array counts too, and carries no version
         core.applyState (parsed);
 }
 
