@@ -1,6 +1,389 @@
-// Main view (skeleton).
-function VariantD() {
-  return <div data-quill-scan="">CORVANE</div>;
+// The main view: owns the page state, keeps it in step with the engine and
+// draws either the main canvas or, in the snapshot window, the snapshot tree.
+import { computeSteps } from "./algo.js";
+import * as T from "./tables.js";
+import { noteFromRaw, formatNote, euclidMask, muteMask8 } from "./notes.js";
+import {
+  defaultMirror, initialLastSent, settleLastSentWithoutEngine, pushChanges, applyDocument,
+  encodeUiBlob, isPresetDocument, markPresetDocument, ratchetKey,
+} from "./stateModel.js";
+import {
+  computeAlgoSteps, copySteps, displayPatterns, effectiveRaws, effectiveGates, clusterActiveSteps,
+  pairIdxOf, partnerOf,
+} from "./pipeline.js";
+import { SHARED_ANIMATIONS_CSS } from "./animations.js";
+
+const { useState, useEffect, useRef, useMemo, useCallback } = React;
+
+const READY_FALLBACK_MS = 2000;
+const PREVIEW_SEND_DELAY_MS = 400;
+
+if (!window.TesselAlgo) window.TesselAlgo = { computeSteps };
+
+const engine = () => window.QuillEngine || null;
+
+// Page-only state: never sent, never stored; every load starts here.
+function defaultPageState() {
+  return {
+    tw: window.__quillTweaks || {},
+    grid: "16th",
+    prog: T.PROG_LIST[0],
+    progBeingChanged: false,
+    globalCollapsed: false,
+    harmonyTop: 150,
+    snapCamTop: 248,
+    hideDetails: false,
+    stepMaskOpen: false,
+    pitchSqueezeOpen: false,
+    leftBtn: null,
+    logoExpanded: false,
+    lockFlashKey: 0,
+    diceFlashKey: 0,
+    tripletsActive: false,
+    tripletBits: [[0, 0], [0, 0], [0, 0], [0, 0]],
+    lastChosenModeIdx: 2,
+    editHoldsActive: false,
+    ratchetMode: false,
+    editRange: false,
+    holdEdit: null,
+    holdPos: { x: 0, y: 0 },
+    ratchetEdit: null,
+    ratchetPos: { x: 0, y: 0 },
+    rangeDrag: null,
+    erasing: false,
+    boolFlashKey: 0,
+    cofOpen: false,
+    cofKey: "C",
+    cofSelChord: null,
+    harmonyOctShift: 0,
+    slotInversions: [0, 0, 0, 0],
+    chordDurIdx: [2, 2, 2, 2],
+    chordSeqActive: -1,
+    chordSeqHostPlaying: !!(window.QuillTransport && window.QuillTransport.playing),
+    snapMode: "PLAY",
+    snapViewScale: 1,
+    pendingSnap: false,
+    snapSeqActive: false,
+    clusterClipboard: null,
+    snapSlotClipboard: null,
+    chordSlotClipboard: null,
+    pasteFlash: { kind: "", index: -1, key: 0 },
+    popup: true,
+    hoverInfo: null,
+  };
 }
 
-window.VariantD = VariantD;
+const cap = (k) => "set" + k[0].toUpperCase() + k.slice(1);
+
+// One state object per group, with a named setter per key (setParamsRaw, setScale, ...)
+// that accepts a value or an updater, like a useState setter.
+function useStateGroup(init) {
+  const [state, setState] = useState(init);
+  const setters = useMemo(() => {
+    const out = {};
+    for (const k of Object.keys(state)) {
+      out[cap(k)] = (v) => setState((cur) => {
+        const next = typeof v === "function" ? v(cur[k]) : v;
+        return Object.is(next, cur[k]) ? cur : { ...cur, [k]: next };
+      });
+    }
+    return out;
+  }, []); // eslint-disable-line react-hooks/exhaustive-deps
+  return [state, setState, setters];
+}
+
+function VariantD() {
+  const [m, setMirror, ms] = useStateGroup(() => defaultMirror(window.QuillState));
+  const [ui, , us] = useStateGroup(defaultPageState);
+  const [stateReady, setStateReady] = useState(false);
+  const [transport, setTransport] = useState(() => {
+    const t = window.QuillTransport || {};
+    return { playing: !!t.playing, bpm: t.bpm ? t.bpm : 120 };
+  });
+  const [playhead, setPlayhead] = useState({ activeCluster: -1, activeStep: -1, partnerCluster: -1, partnerStep: -1 });
+  const [livePattern, setLivePattern] = useState(() => window.QuillPattern || null);
+  const [unlockTick, setUnlockTick] = useState(0);
+  const [lockedSnapshot, setLockedSnapshot] = useState(null);
+  const [overriddenGlobals, setOverriddenGlobals] = useState(() => new Set());
+
+  const seqOverrideChord = ui.chordSeqHostPlaying && ui.chordSeqActive >= 0 && m.chordSlots[ui.chordSeqActive]
+    ? m.chordSlots[ui.chordSeqActive] : null;
+  const extra = { seqOverrideChord };
+  const extraRef = useRef(extra);
+  extraRef.current = extra;
+
+  const lastSent = useRef(null);
+  if (lastSent.current === null) lastSent.current = initialLastSent(m, extra);
+  const readyRef = useRef(false);
+  const defaultsRef = useRef(m);
+  const previewTimer = useRef(null);
+  // Only the snapshot window captures previews, so only it writes them to the engine;
+  // the main view would otherwise overwrite a fresh capture with placeholders.
+  const writesPreviews = !!window.__QUILL_SNAPSHOT_VIEW;
+
+  const becomeReady = useCallback(() => {
+    readyRef.current = true;
+    setStateReady(true);
+  }, []);
+
+  const applyDoc = useCallback((doc, fromEngine) => {
+    setMirror((cur) => {
+      const r = applyDocument(doc, cur, extraRef.current);
+      if (fromEngine) {
+        Object.assign(lastSent.current, r.synced);
+        if (r.syncedBlob !== undefined) lastSent.current.uiBlob = r.syncedBlob;
+      }
+      return Object.keys(r.patch).length ? { ...cur, ...r.patch } : cur;
+    });
+    becomeReady();
+  }, [setMirror, becomeReady]);
+
+  // Engine synchronisation at mount.
+  useEffect(() => {
+    const onFullState = (e) => applyDoc(e.detail, !isPresetDocument(e.detail));
+    window.addEventListener("quillFullState", onFullState);
+    if (window.QuillState) applyDoc(window.QuillState, true);
+    else window.QuillBridge && window.QuillBridge.send("requestFullState", {});
+    const fallback = setTimeout(() => {
+      if (readyRef.current) return;
+      settleLastSentWithoutEngine(lastSent.current, defaultsRef.current);
+      becomeReady();
+    }, READY_FALLBACK_MS);
+    return () => {
+      window.removeEventListener("quillFullState", onFullState);
+      clearTimeout(fallback);
+      clearTimeout(previewTimer.current);
+    };
+  }, [applyDoc, becomeReady]);
+
+  useEffect(() => {
+    const onTransport = (e) => {
+      const d = e.detail || {};
+      setTransport((cur) => ({
+        bpm: typeof d.bpm === "number" ? d.bpm : cur.bpm,
+        playing: typeof d.playing === "boolean" ? d.playing : cur.playing,
+      }));
+    };
+    const onPlayhead = (e) => {
+      const d = e.detail || {};
+      setPlayhead({
+        activeCluster: d.cluster,
+        activeStep: d.step,
+        partnerCluster: typeof d.partnerCluster === "number" ? d.partnerCluster : -1,
+        partnerStep: typeof d.partnerStep === "number" ? d.partnerStep : -1,
+      });
+    };
+    const onPattern = (e) => setLivePattern(e.detail == null ? null : e.detail);
+    const onTweak = (e) => us.setTw(e.detail || {});
+    window.addEventListener("quillTransport", onTransport);
+    window.addEventListener("quillPlayhead", onPlayhead);
+    window.addEventListener("quillPattern", onPattern);
+    window.addEventListener("quillTweakChange", onTweak);
+    return () => {
+      window.removeEventListener("quillTransport", onTransport);
+      window.removeEventListener("quillPlayhead", onPlayhead);
+      window.removeEventListener("quillPattern", onPattern);
+      window.removeEventListener("quillTweakChange", onTweak);
+    };
+  }, [us]);
+
+  // Push effects: every group whose value differs from the one last sent goes out, in order.
+  useEffect(() => {
+    const E = engine();
+    if (!stateReady || !E) return;
+    pushChanges(m, lastSent.current, E, extra);
+  }); // runs after every render; the comparison keeps it quiet
+
+  // Preview text, sent once the edits have paused.
+  const blobText = useMemo(() => encodeUiBlob(m.snapSlots), [m.snapSlots]);
+  useEffect(() => {
+    if (!stateReady || !writesPreviews || !engine()) return;
+    clearTimeout(previewTimer.current);
+    previewTimer.current = null;
+    if (blobText === lastSent.current.uiBlob) return;
+    previewTimer.current = setTimeout(() => {
+      previewTimer.current = null;
+      lastSent.current.uiBlob = blobText;
+      try { engine().setUiBlob(blobText); } catch (e) { /* counts as sent */ }
+    }, PREVIEW_SEND_DELAY_MS);
+  }, [blobText, stateReady, writesPreviews]);
+
+  // Live override of global controls while snapshots play.
+  useEffect(() => {
+    if (!m.snapAutoplay) setOverriddenGlobals((cur) => (cur.size ? new Set() : cur));
+  }, [m.snapAutoplay]);
+  const grabGlobal = useCallback((name) => {
+    if (!m.snapAutoplay) return;
+    const E = engine();
+    if (E) E.setGlobalOverride(name, 1);
+    setOverriddenGlobals((cur) => (cur.has(name) ? cur : new Set(cur).add(name)));
+  }, [m.snapAutoplay]);
+  const liveGlow = (name) => (overriddenGlobals.has(name)
+    ? { boxShadow: "inset 3px 0 0 #3aff8a, 0 0 9px rgba(58,255,138,0.28)", borderRadius: 3, transition: "box-shadow 220ms ease" }
+    : { boxShadow: "none", transition: "box-shadow 220ms ease" });
+  const pin = (grabName, setter) => (v) => { grabGlobal(grabName); setter(v); };
+  const pinScale = pin("scale", ms.setScale);
+  const pinMusicKey = pin("key", ms.setMusicKey);
+  const pinProg = pin("prog", us.setProg);
+  const pinSqzHigh = pin("sqzHi", ms.setSqzHigh);
+  const pinSqzLow = pin("sqzLo", ms.setSqzLow);
+
+  const userSnapRecall = (index) => { const E = engine(); if (E) E.snapRecall(index); };
+
+  const setClusterParam = useCallback((cluster, key, value) => {
+    ms.setParamsRaw((cur) => cur.map((p, i) => (i === cluster ? { ...p, [key]: value } : p)));
+  }, [ms]);
+  const toggleRestAt = useCallback((cluster, step) => {
+    if (cluster < 0 || step < 0) return;
+    ms.setRestSteps((cur) => cur.map((row, c) => (c === cluster ? row.map((v, s) => (s === step ? (v ? 0 : 1) : v)) : row)));
+  }, [ms]);
+  // A rested step is un-rested, otherwise its manual override flips.
+  const togglePad = useCallback((cluster, step) => {
+    if (m.restSteps[cluster][step]) { toggleRestAt(cluster, step); return; }
+    ms.setManualOverrides((cur) => cur.map((row, c) => (c === cluster ? row.map((v, s) => (s === step ? (v ? 0 : 1) : v)) : row)));
+  }, [m.restSteps, ms, toggleRestAt]);
+
+  // Progression fill when the chosen progression changes (the start value is already in place).
+  const firstProg = useRef(true);
+  useEffect(() => {
+    if (firstProg.current) { firstProg.current = false; return; }
+    const tokens = T.progressionTokens(ui.prog);
+    if (tokens) ms.setChordSlots(tokens);
+  }, [ui.prog, ms]);
+
+  // The page's own cycle counter: one count per report of cluster 0 step 0 while unlocked.
+  useEffect(() => {
+    if (!m.locked && playhead.activeCluster === 0 && playhead.activeStep === 0)
+      setUnlockTick((t) => (t + 1) % 100000);
+  }, [m.locked, playhead.activeCluster, playhead.activeStep]);
+
+  const algoSteps = useMemo(
+    () => computeAlgoSteps(window.TesselAlgo, m.clusterModeIdx, m.paramsRaw, unlockTick),
+    [m.clusterModeIdx, m.paramsRaw, m.locked, unlockTick], // eslint-disable-line react-hooks/exhaustive-deps
+  );
+  const prevLocked = useRef(m.locked);
+  useEffect(() => {
+    if (m.locked && !prevLocked.current) setLockedSnapshot(copySteps(algoSteps));
+    if (!m.locked && prevLocked.current) setLockedSnapshot(null);
+    prevLocked.current = m.locked;
+  }, [m.locked, algoSteps]);
+  const displayedAlgoSteps = m.locked && lockedSnapshot ? lockedSnapshot : algoSteps;
+  const patterns = useMemo(() => displayPatterns(displayedAlgoSteps, m),
+    [displayedAlgoSteps, m.linkedMode, m.pairOps, m.manualOverrides, m.restSteps, m.stepHolds]); // eslint-disable-line react-hooks/exhaustive-deps
+  const raws = useMemo(() => effectiveRaws(algoSteps, m.detRaws), [algoSteps, m.detRaws]);
+  const gates = useMemo(() => effectiveGates(m.detGates, m.globalNoteLen), [m.detGates, m.globalNoteLen]);
+  const stepNoteFromRaw = useCallback((cluster, raw) => noteFromRaw(raw, {
+    scale: m.scale,
+    chord: ui.cofSelChord || m.chordSlots[cluster],
+    musicKey: m.musicKey,
+    extraOctaves: ui.cofSelChord ? ui.harmonyOctShift : 0,
+    sqzHigh: m.sqzHigh,
+    sqzLow: m.sqzLow,
+  }), [m.scale, m.chordSlots, m.musicKey, m.sqzHigh, m.sqzLow, ui.cofSelChord, ui.harmonyOctShift]);
+  const stepLabels = useMemo(() => raws.map((row, c) => row.map((raw) => {
+    const n = stepNoteFromRaw(c, raw);
+    return formatNote(n.midi, n.cents);
+  })), [raws, stepNoteFromRaw]);
+  const mask = useMemo(() => euclidMask(m.maskPulses, m.maskLength, m.maskRotate), [m.maskPulses, m.maskLength, m.maskRotate]);
+  const muted8 = useMemo(() => muteMask8(mask), [mask]);
+  const slotRates = m.speeds.map((i) => (T.SPEED_VALUES[i] !== undefined ? T.SPEED_VALUES[i] : 1));
+  const effectiveBpm = transport.bpm * (T.DIVMULT_VALUES[m.divMult] !== undefined ? T.DIVMULT_VALUES[m.divMult] : 1);
+
+  const view = {
+    m, ms, ui, us, stateReady, transport, effectiveBpm, playhead, livePattern, unlockTick, algoSteps,
+    displayedAlgoSteps, patterns, effectiveRaws: raws, effectiveGates: gates, stepLabels, euclidMask: mask,
+    muteMask8: muted8, slotRates, overriddenGlobals, grabGlobal, liveGlow, pinScale, pinMusicKey, pinProg,
+    pinSqzHigh, pinSqzLow, userSnapRecall, setClusterParam, toggleRestAt, togglePad, stepNoteFromRaw,
+    clusterActiveSteps: (i) => clusterActiveSteps(m.seqLength, i), ratchetKey, pairIdxOf, partnerOf,
+    markPresetDocument,
+  };
+
+  if (window.__QUILL_SNAPSHOT_VIEW) return <SnapshotView view={view} />;
+  return <MainCanvas view={view} />;
+}
+
+function SharedAnimations() {
+  return <style>{SHARED_ANIMATIONS_CSS}</style>;
+}
+
+function BrushedBackground() {
+  return (
+    <div className="corvane-bg-matte">
+      <div className="layer-base" />
+      <div className="layer-brush" />
+      <div className="layer-brush-coarse" />
+      <div className="layer-noise" />
+      <div className="layer-glow-orange" />
+      <div className="layer-glow-pink" />
+      <div className="layer-glow-white" />
+      <div className="layer-vignette" />
+    </div>
+  );
+}
+
+const CLUSTER_SPOTS = [{ x: 530, y: 20 }, { x: 760, y: 210 }, { x: 530, y: 400 }, { x: 300, y: 210 }];
+
+function MainCanvas({ view }) {
+  const { m, ui, patterns, effectiveRaws: raws, playhead, muteMask8: muted } = view;
+  const accent = (ui.tw && ui.tw.accent) || T.DTheme.accent;
+  return (
+    <div
+      data-quill-scan=""
+      data-ready={view.stateReady ? "1" : "0"}
+      style={{
+        position: "relative", width: 1280, height: 640, overflow: "hidden", background: T.DTheme.bg,
+        color: T.DTheme.ink, fontFamily: "'JetBrains Mono', monospace",
+        backgroundImage: `radial-gradient(circle at 92% 6%, ${accent}22, transparent 40%),`
+          + " radial-gradient(circle at 8% 96%, rgba(232,147,24,0.10), transparent 45%),"
+          + " repeating-linear-gradient(0deg, rgba(255,255,255,0.012) 0 1px, transparent 1px 3px),"
+          + ` radial-gradient(circle at 50% 62%, ${accent}14, transparent 50%)`,
+      }}
+    >
+      <BrushedBackground />
+      <SharedAnimations />
+      {CLUSTER_SPOTS.map((p, c) => (
+        <div key={c} style={{ position: "absolute", left: p.x, top: p.y, width: 220, height: 220 }}>
+          <window.OctagonSequencer
+            size={220}
+            index={c}
+            steps={patterns[c]}
+            stepRaws={raws[c]}
+            active={playhead.activeCluster === c && playhead.activeStep >= 0 ? playhead.activeStep : null}
+            accent={T.DTheme.accent}
+            shapeColor={T.MODE_CYCLE[m.clusterModeIdx[c]] ? T.MODE_CYCLE[m.clusterModeIdx[c]].color : undefined}
+            mutedSteps={muted}
+            onToggle={(step) => view.togglePad(c, step)}
+          />
+        </div>
+      ))}
+    </div>
+  );
+}
+
+function SnapshotView({ view }) {
+  return (
+    <div
+      data-quill-scan=""
+      data-ready={view.stateReady ? "1" : "0"}
+      style={{ position: "fixed", inset: 0, background: "#0a0812", color: "#cfc6b0", fontFamily: "'JetBrains Mono', monospace", overflow: "hidden" }}
+    >
+      <SharedAnimations />
+    </div>
+  );
+}
+
+Object.assign(window, {
+  VariantD,
+  DTheme: T.DTheme,
+  MODE_CYCLE: T.MODE_CYCLE,
+  SCALES_CENTS: T.SCALES_CENTS,
+  SCALE_BRIGHTNESS: T.SCALE_BRIGHTNESS,
+  SCALE_PCS: T.SCALE_PCS,
+  PROG_LIST: T.PROG_LIST,
+  CHORD_PROGRESSIONS: T.CHORD_PROGRESSIONS,
+  PAIR_OPS: T.PAIR_OPS,
+  parseChordToken: T.parseChordToken,
+  composeChordToken: T.composeChordToken,
+  applyBoolOp: T.applyBoolOp,
+  formatNote,
+});

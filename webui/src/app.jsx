@@ -1,7 +1,55 @@
-// Root component (skeleton).
+// Root component: the main view on a scaled design canvas, or the snapshot tree at window size.
+import { canvasScale, DESIGN_W, DESIGN_H } from "./scale.js";
+
+const { useState, useEffect, useLayoutEffect } = React;
+
+const windowScale = () => canvasScale(window.innerWidth, window.innerHeight);
+
 function App() {
+  const [tweaks] = useState(() => ({ ...(window.__quillTweaks || {}) }));
+  const [scale, setScale] = useState(windowScale);
+
+  useLayoutEffect(() => {
+    setScale(windowScale());
+    const onResize = () => setScale(windowScale());
+    window.addEventListener("resize", onResize);
+    let ro = null;
+    if (typeof ResizeObserver !== "undefined") {
+      ro = new ResizeObserver(onResize);
+      ro.observe(document.documentElement);
+    }
+    return () => {
+      window.removeEventListener("resize", onResize);
+      if (ro) ro.disconnect();
+    };
+  }, []);
+
+  useEffect(() => {
+    document.body.classList.toggle("no-scanlines", tweaks.scanlines === false);
+    window.__quillTweaks = tweaks;
+    window.dispatchEvent(new CustomEvent("quillTweakChange", { detail: tweaks }));
+  }, [tweaks]);
+
   const View = window.VariantD;
-  return <View />;
+  if (window.__QUILL_SNAPSHOT_VIEW) {
+    return (
+      <div style={{ position: "fixed", inset: 0, background: "#0a0812", overflow: "hidden" }}>
+        <View />
+      </div>
+    );
+  }
+  return (
+    <div style={{ position: "fixed", inset: 0, background: "#0a0a0c", overflow: "hidden", display: "flex", alignItems: "center", justifyContent: "center" }}>
+      <div
+        style={{
+          position: "relative", flex: "none", width: DESIGN_W, height: DESIGN_H, background: "#0a0a0c",
+          transform: `scale(${scale})`, transformOrigin: "center center",
+        }}
+      >
+        <View />
+      </div>
+    </div>
+  );
 }
 
 window.App = App;

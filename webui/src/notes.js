@@ -1,0 +1,57 @@
+// Note labels and step-mask helpers of the page.
+import { SCALES_CENTS, NOTE_TO_SEMI, DEG_TO_IDX, INV_TO_OCT, parseChordToken, lookup } from "./tables.js";
+
+const NAMES = ["C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"];
+const clamp = (v, a, b) => Math.max(a, Math.min(b, v));
+
+/**
+ * The note a pitch value stands for.
+ * ctx: scale, chord (token), musicKey, extraOctaves (harmony page shift), sqzHigh, sqzLow (0..100).
+ */
+export function noteFromRaw(raw, ctx) {
+  const cents = lookup(SCALES_CENTS, ctx.scale) || SCALES_CENTS.MAJOR;
+  const n = cents.length || 7;
+  const span = 3 * n;
+  const slot = clamp(Math.floor(raw * span), 0, span - 1);
+  const degOffset = slot % n;
+  const octOffset = Math.floor(slot / n);
+  const chord = parseChordToken(ctx.chord, ctx.musicKey);
+  const baseDeg = lookup(DEG_TO_IDX, chord.deg) || 0;
+  const octShift = lookup(INV_TO_OCT, chord.inv) || 0;
+  const root = lookup(NOTE_TO_SEMI, ctx.musicKey) || 0;
+  let c = (cents[(baseDeg + degOffset) % n] || 0) + root * 100 +
+    (4 + octOffset + octShift + (ctx.extraOctaves || 0)) * 1200;
+  const rootCents = root * 100 + 6000;
+  const hi = ctx.sqzHigh || 0;
+  const lo = ctx.sqzLow || 0;
+  if (hi >= 100 && lo >= 100) {
+    c = rootCents;
+  } else if (c > rootCents && hi > 0) {
+    c += (rootCents - c) * clamp(hi / 100, 0, 1);
+  } else if (c < rootCents && lo > 0) {
+    c += (rootCents - c) * clamp(lo / 100, 0, 1);
+  }
+  const midi = clamp(Math.round(c / 100), 0, 127);
+  return { midi, cents: c - midi * 100 };
+}
+
+export function formatNote(midi, cents) {
+  const name = NAMES[((midi % 12) + 12) % 12];
+  const octave = Math.floor(midi / 12) - 1;
+  if (Math.abs(cents) >= 5) return name + octave + (cents > 0 ? "+" : "") + Math.round(cents) + "\u00a2";
+  return name + octave;
+}
+
+// Step-mask flags: true marks a pulse, which mutes that step.
+export function euclidMask(pulses, length, rotate) {
+  const n = Math.max(1, Math.trunc(Number(length)) || 0);
+  const k = clamp(Math.trunc(Number(pulses)) || 0, 0, n);
+  const flags = new Array(n).fill(false);
+  for (let i = 0; i < k; i++) flags[Math.floor(i * n / k)] = true;
+  const r = (((Math.trunc(Number(rotate)) || 0) % n) + n) % n;
+  return flags.slice(n - r).concat(flags.slice(0, n - r));
+}
+
+export function muteMask8(mask) {
+  return Array.from({ length: 8 }, (_, i) => mask[i % mask.length]);
+}
