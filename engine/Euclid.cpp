@@ -39,9 +39,18 @@ namespace
         }
     };
 
-    std::array<int32_t, 8> slotPattern (float spread)
+    // The slot's pulse pattern for a clamped spread. The nine possible patterns are
+    // built once, so the per-step pitch lookups on the audio thread stay cheap.
+    const std::array<int32_t, 8>& slotPattern (float spread)
     {
-        return bjorklund (8, std::max (1, detail::roundToInt (spread * 8.0f)));
+        static const auto patterns = [] {
+            std::array<std::array<int32_t, 8>, 9> all {};
+            for (int k = 0; k <= 8; ++k)
+                all[(size_t) k] = bjorklund (8, k);
+            return all;
+        }();
+        const int pulses = detail::clampInt (detail::roundToInt (spread * 8.0f), 1, 8);
+        return patterns[(size_t) pulses];
     }
 }
 
@@ -91,7 +100,7 @@ float euclidPerStepRaw (const AlgoSlotIn& in, int step, std::string_view scaleNa
 
     if (loop > 0.7)
     {
-        const auto pattern = slotPattern (spread);
+        const auto& pattern = slotPattern (spread);
         const int rot = in.rotationSteps();
         int k = 0;
         for (int j = 0; j <= step; ++j)
@@ -140,7 +149,7 @@ float euclidPerStepRaw (const AlgoSlotIn& in, int step, std::string_view scaleNa
 AlgoResult euclid (const AlgoSlotIn& in, int /*slot*/, int counter, std::string_view scaleName)
 {
     AlgoResult res;
-    const auto pattern = slotPattern (clampf (in.spread, 0.0f, 1.0f));
+    const auto& pattern = slotPattern (clampf (in.spread, 0.0f, 1.0f));
     const int rot = in.rotationSteps();
     const int cap = detail::clampInt (detail::roundToInt (clampf (in.density, 0.0f, 1.0f) * 8.0f), 0, 8);
     PRNG prng (in.paramHash (0) ^ 0xBEEFu);
