@@ -1,0 +1,228 @@
+// Boot of the page: the handshake with the engine, the first state, the fallback without one,
+// the splash stages, the snapshot view and the scaled canvas.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import { openPage, distDir } from './harness.mjs';
+import { engineDocument, displayedGates, waitReady, sleep } from './stateDocument.mjs';
+import { computeSteps } from '../../src/algo.js';
+
+const expectedGates = (doc) => doc.slots.map((s, i) => computeSteps(s.mode, s, i, { tick: 0 }).bits.join(''));
+
+test('handshake: the state is asked for first and nothing else goes out before it arrives', async () => {
+    const h = await openPage();
+    try {
+        await h.waitForEvent('requestFullState');
+        await sleep(1200);
+        const before = await h.events();
+        assert.ok(before.length >= 1 && before.length <= 2, `one request from the bridge, at most one from the view: ${before.length}`);
+        assert.deepEqual([...new Set(before.map((e) => e.name))], ['requestFullState']);
+        for (const e of before) assert.deepEqual(e.payload, {});
+        assert.deepEqual(h.errors, []);
+    } finally {
+        await h.close();
+    }
+});
+
+test('a state document is applied and nothing of it is sent back', async () => {
+    const h = await openPage();
+    try {
+        await h.waitForEvent('requestFullState');
+        const doc = engineDocument();
+        const fired = await h.fire('fullState', doc);
+        assert.equal(fired.listeners, 1);
+        await waitReady(h.page);
+        assert.deepEqual(await displayedGates(h.page), expectedGates(doc));
+        assert.deepEqual(await h.page.evaluate(() => window.QuillState.scale), 'DORIAN');
+        // Past the preview delay and several frames: still only the requests.
+        await sleep(900);
+        const later = await h.events();
+        assert.deepEqual([...new Set(later.map((e) => e.name))], ['requestFullState']);
+        // The same document again, as after a snapshot recall: still nothing.
+        await h.fire('fullState', engineDocument());
+        await sleep(600);
+        assert.equal((await h.events()).length, later.length);
+        assert.deepEqual(h.errors, []);
+    } finally {
+        await h.close();
+    }
+});
+
+test('a state document that came before the view mounted is applied at mount without a second request', async () => {
+    const doc = engineDocument({ slots: engineDocument().slots.map((s) => ({ ...s, mode: 'GRIDS' })) });
+    const app = fs.readFileSync(path.join(distDir, 'compiled/app.js'), 'utf8');
+    const early = `window.__tesselHarness.fire("fullState", ${JSON.stringify(doc)});\n${app}`;
+    const h = await openPage({ overrides: { 'compiled/app.js': early } });
+    try {
+        await waitReady(h.page);
+        assert.deepEqual(await displayedGates(h.page), expectedGates(doc));
+        await sleep(2300);
+        const sent = await h.events();
+        assert.deepEqual(sent.map((e) => e.name), ['requestFullState']);
+    } finally {
+        await h.close();
+    }
+});
+
+test('without any state document the page becomes usable after 2000 ms and pushes only what the user edits', async () => {
+    for (const juce of [true, false]) {
+        const h = await openPage({ juce });
+        try {
+            const t0 = await h.page.evaluate(() => performance.now());
+            await h.page.waitForSelector('[data-quill-scan]');
+            assert.equal(await h.page.getAttribute('[data-quill-scan]', 'data-ready'), '0');
+            await waitReady(h.page, 4000);
+            const waited = (await h.page.evaluate(() => performance.now())) - t0;
+            assert.ok(waited >= 1500, `ready only after the fallback (${waited.toFixed(0)} ms)`);
+            await sleep(700);
+            if (!juce) continue;
+            const sent = await h.events();
+            assert.deepEqual([...new Set(sent.map((e) => e.name))], ['requestFullState'], 'page defaults never reach the engine');
+            await h.page.click('svg[data-cluster="2"] rect[data-step="4"]');
+            const edit = await h.waitForEvent('setManualOverride', { since: sent.length });
+            const after = (await h.events()).slice(sent.length);
+            assert.equal(after.length, 32);
+            assert.ok(after.every((e) => e.name === 'setManualOverride'));
+            assert.deepEqual(after[2 * 8 + 4].payload, { slot: 2, step: 4, value: 1 });
+            assert.deepEqual(edit.payload, { slot: 0, step: 0, value: 0 });
+        } finally {
+            await h.close();
+        }
+    }
+});
+
+test('splash stages advance in order and the main view replaces the splash', async () => {
+    const watchStages = () => {
+        window.__stages = [];
+        new MutationObserver(() => {
+            const el = document.getElementById('boot-stage');
+            const t = el ? el.textContent : null;
+            if (t && window.__stages[window.__stages.length - 1] !== t) window.__stages.push(t);
+        }).observe(document, { subtree: true, childList: true, characterData: true });
+    };
+    const h = await openPage({ initScripts: [watchStages] });
+    try {
+        await h.page.waitForSelector('[data-quill-scan]');
+        const stages = await h.page.evaluate(() => window.__stages);
+        assert.deepEqual(stages, ['LOADING ENGINE\u2026', 'LOADING REACT\u2026', 'LOADING UI\u2026', 'MOUNTING\u2026']);
+        assert.equal(await h.page.$('#boot-splash'), null);
+        assert.equal(await h.page.title(), 'Tessel Quillon');
+    } finally {
+        await h.close();
+    }
+});
+
+test('the snapshot view is chosen by the query and never shows the splash', async () => {
+    const cases = [
+        { query: 'view=snapshot&v=1', snapshot: true },
+        { query: 'v=1&x=preview=snapshotty', snapshot: true },
+        { query: 'v=1', snapshot: false },
+        { query: 'view=snap&v=1', snapshot: false },
+    ];
+    for (const c of cases) {
+        const h = await openPage({ query: c.query, waitUntil: 'domcontentloaded' });
+        try {
+            const atParse = await h.page.evaluate(() => ({ flag: window.__QUILL_SNAPSHOT_VIEW, splash: !!document.getElementById('boot-splash') }));
+            assert.equal(atParse.flag, c.snapshot, c.query);
+            if (c.snapshot) assert.equal(atParse.splash, false, 'no splash in the snapshot window');
+            await h.page.waitForSelector('[data-quill-scan]');
+            const box = await h.page.evaluate(() => {
+                const el = document.querySelector('[data-quill-scan]');
+                const r = el.getBoundingClientRect();
+                return { w: r.width, h: r.height, bg: getComputedStyle(el).backgroundColor, pads: document.querySelectorAll('svg[data-cluster]').length };
+            });
+            if (c.snapshot) {
+                assert.deepEqual([box.w, box.h, box.bg], [1280, 640, 'rgb(10, 8, 18)'], c.query);
+                assert.equal(box.pads, 0);
+            } else {
+                assert.equal(box.pads, 4, c.query);
+            }
+        } finally {
+            await h.close();
+        }
+    }
+});
+
+test('the design canvas scales to the window and keeps its ratio', async () => {
+    const cases = [
+        { viewport: { width: 640, height: 320 }, scale: 0.5 },
+        { viewport: { width: 2560, height: 1280 }, scale: 2 },
+        { viewport: { width: 1000, height: 800 }, scale: 0.78125 },
+    ];
+    for (const c of cases) {
+        const h = await openPage({ viewport: c.viewport });
+        try {
+            await h.page.waitForSelector('[data-quill-scan]');
+            const r = await h.page.evaluate(() => {
+                const b = document.querySelector('[data-quill-scan]').getBoundingClientRect();
+                return { x: b.x, y: b.y, w: b.width, h: b.height };
+            });
+            assert.ok(Math.abs(r.w - 1280 * c.scale) < 0.01 && Math.abs(r.h - 640 * c.scale) < 0.01, JSON.stringify(r));
+            assert.ok(Math.abs(r.x - (c.viewport.width - r.w) / 2) < 0.01 && Math.abs(r.y - (c.viewport.height - r.h) / 2) < 0.01, 'centred');
+        } finally {
+            await h.close();
+        }
+    }
+    // A resize rescales.
+    const h = await openPage({ viewport: { width: 1280, height: 640 } });
+    try {
+        await h.page.waitForSelector('[data-quill-scan]');
+        await h.page.setViewportSize({ width: 640, height: 640 });
+        await h.page.waitForFunction(() => Math.abs(document.querySelector('[data-quill-scan]').getBoundingClientRect().width - 640) < 0.01);
+    } finally {
+        await h.close();
+    }
+});
+
+test('timing: first frame of the main view, applying one state document and one playhead', async () => {
+    const markFirstFrame = () => {
+        const obs = new MutationObserver(() => {
+            if (!document.querySelector('[data-quill-scan]')) return;
+            obs.disconnect();
+            requestAnimationFrame(() => { window.__firstFrame = performance.now(); });
+        });
+        obs.observe(document, { subtree: true, childList: true });
+    };
+    // Main-thread time per engine event, measured in the page: from the listener call until the
+    // tasks it queued (render, commit, effects, and a repaint when one falls due) have run.
+    // Each event carries a new value, so each one really re-renders. Median of the samples.
+    const perEvent = (page, name, payloads) => page.evaluate(async ([n, list]) => {
+        const hop = () => new Promise((r) => { const ch = new MessageChannel(); ch.port1.onmessage = r; ch.port2.postMessage(0); });
+        const times = [];
+        for (const p of list) {
+            const t0 = performance.now();
+            window.__tesselHarness.fire(n, p);
+            await hop(); await hop(); await hop();
+            times.push(performance.now() - t0);
+            await new Promise((r) => setTimeout(r, 20));
+        }
+        times.sort((a, b) => a - b);
+        return times[Math.floor(times.length / 2)];
+    }, [name, payloads]);
+
+    const runs = [];
+    for (let i = 0; i < 3; i++) {
+        const h = await openPage({ initScripts: [markFirstFrame] });
+        try {
+            await h.page.waitForFunction(() => window.__firstFrame !== undefined);
+            await h.waitForEvent('requestFullState');
+            const docs = Array.from({ length: 15 }, (_, k) => engineDocument({ seqOffset: k, scale: k % 2 ? 'MAJOR' : 'DORIAN' }));
+            const heads = Array.from({ length: 15 }, (_, k) => ({ cluster: k % 4, step: (k * 3) % 8, partnerCluster: -1, partnerStep: -1 }));
+            runs.push({
+                firstFrame: await h.page.evaluate(() => window.__firstFrame),
+                full: await perEvent(h.page, 'fullState', docs),
+                head: await perEvent(h.page, 'playhead', heads),
+            });
+            assert.deepEqual(h.errors, []);
+        } finally {
+            await h.close();
+        }
+    }
+    const fmt = (v) => v.toFixed(2);
+    const line = (k) => runs.map((r) => fmt(r[k])).join(', ');
+    console.log(`[timing] navigation to first frame of the main view: ${line('firstFrame')} ms`);
+    console.log(`[timing] main-thread time to apply one "fullState" (median per page): ${line('full')} ms`);
+    console.log(`[timing] main-thread time to apply one "playhead" (median per page): ${line('head')} ms`);
+    for (const r of runs) assert.ok(r.firstFrame > 0 && r.full > 0 && r.head > 0);
+});
