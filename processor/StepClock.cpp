@@ -174,7 +174,8 @@ void SequencerCore::releaseDueNoteOffs (int n)
         auto off = pendingNoteOffs[k];
         if (off.samplesLeft < n)
         {
-            blockEvents.push_back ({ std::max (off.samplesLeft, 0), (nextEventOrder += 2), off.noteStart + n,
+            // Due now: both its fields count from the start of this block.
+            blockEvents.push_back ({ std::max (off.samplesLeft, 0), (nextEventOrder += 2), off.noteStart,
                                      statusByte (0x80, off.channel), (uint8_t) (off.note & 0x7F), 0 });
         }
         else
