@@ -82,7 +82,8 @@ public:
         backgroundColourId = 0x2d10a01
     };
 
-    explicit WebBrowserComponent (const Options& options = Options{});
+    WebBrowserComponent();
+    explicit WebBrowserComponent (const Options& options);
     ~WebBrowserComponent() override;
 
     /** Loads an address. Only addresses under the resource root are shown; the page refuses
@@ -112,6 +113,8 @@ public:
     void colourChanged() override;
 
 private:
+    juce::Colour getBackground() const;
+
     class Session;
     std::unique_ptr<Session> session;
 
