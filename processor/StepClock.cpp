@@ -9,6 +9,7 @@
 #include "CoreLimits.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 using namespace TesselEngine;
@@ -84,26 +85,45 @@ void SequencerCore::renderBlock (juce::MidiBuffer& midi, int numSamples, juce::A
     const double increment = 1.0 / (stepSeconds * sr);
 
     // The settings cannot change while the lock is held, so the cycle's chain of steps
-    // is laid out once per block; each sample only looks up where the clock stands.
+    // is laid out once per block, and the clock at sample i of the block is
+    // base + (i - baseSample) x increment: the walk jumps from one step boundary to
+    // the next instead of visiting every sample.
     buildChain();
-    int index = 0;
-    for (int i = 0; i < n; ++i)
-    {
-        while (index < chainLength && stepClock >= chain[(size_t) index].end)
-            ++index;
+    double base = stepClock;
+    int baseSample = 0;
+    const auto clockAt = [&] (int sample) { return base + (double) (sample - baseSample) * increment; };
 
+    int index = 0;
+    for (int i = 0; i < n;)
+    {
+        double clock = clockAt (i);
+        while (index < chainLength && clock >= chain[(size_t) index].end)
+            ++index;
         if (index == chainLength)
         {
+            stepClock = clock;
             cycleEnd();
+            base = stepClock;
+            baseSample = i;
+            clock = base;
             index = 0;
-            while (index < chainLength && stepClock >= chain[(size_t) index].end)
+            while (index < chainLength && clock >= chain[(size_t) index].end)
                 ++index;
         }
 
         const auto& here = chain[(size_t) index];
         enterStep (here.cluster, here.step, i, n, stepSeconds, sr);
-        stepClock += increment;
+
+        // The first later sample at which the clock reaches the end of this step.
+        const double estimate = std::ceil ((here.end - base) / increment) + (double) baseSample;
+        int next = (int) std::min (std::max (estimate, (double) (i + 1)), (double) n);
+        while (next > i + 1 && clockAt (next - 1) >= here.end)
+            --next;
+        while (next < n && clockAt (next) < here.end)
+            ++next;
+        i = next;
     }
+    stepClock = clockAt (n);
 
     flushBlockEvents (midi);
 }
