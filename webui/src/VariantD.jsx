@@ -105,15 +105,16 @@ function VariantD() {
   const [unlockTick, setUnlockTick] = useState(0);
   const [lockedSnapshot, setLockedSnapshot] = useState(null);
   const [overriddenGlobals, setOverriddenGlobals] = useState(() => new Set());
+  // Moves with every engine document, whose apply may change what counts as sent.
+  const [syncGen, setSyncGen] = useState(0);
 
   const seqOverrideChord = ui.chordSeqHostPlaying && ui.chordSeqActive >= 0 && m.chordSlots[ui.chordSeqActive]
     ? m.chordSlots[ui.chordSeqActive] : null;
-  const extra = { seqOverrideChord };
-  const extraRef = useRef(extra);
-  extraRef.current = extra;
+  const extraRef = useRef(null);
+  extraRef.current = { seqOverrideChord };
 
   const lastSent = useRef(null);
-  if (lastSent.current === null) lastSent.current = initialLastSent(m, extra);
+  if (lastSent.current === null) lastSent.current = initialLastSent(m, extraRef.current);
   const readyRef = useRef(false);
   const defaultsRef = useRef(m);
   const previewTimer = useRef(null);
@@ -135,6 +136,7 @@ function VariantD() {
       }
       return Object.keys(r.patch).length ? { ...cur, ...r.patch } : cur;
     });
+    if (fromEngine) setSyncGen((g) => g + 1);
     becomeReady();
   }, [setMirror, becomeReady]);
 
@@ -191,8 +193,8 @@ function VariantD() {
   useEffect(() => {
     const E = engine();
     if (!stateReady || !E) return;
-    pushChanges(m, lastSent.current, E, extra);
-  }); // runs after every render; the comparison keeps it quiet
+    pushChanges(m, lastSent.current, E, extraRef.current);
+  }, [m, stateReady, seqOverrideChord]);
 
   // Preview text, sent once the edits have paused.
   const blobText = useMemo(() => encodeUiBlob(m.snapSlots), [m.snapSlots]);
@@ -206,7 +208,7 @@ function VariantD() {
       lastSent.current.uiBlob = blobText;
       try { engine().setUiBlob(blobText); } catch (e) { /* counts as sent */ }
     }, PREVIEW_SEND_DELAY_MS);
-  }, [blobText, stateReady, writesPreviews]);
+  }, [blobText, syncGen, stateReady, writesPreviews]);
 
   // Live override of global controls while snapshots play.
   useEffect(() => {
