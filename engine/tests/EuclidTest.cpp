@@ -84,15 +84,18 @@ TEST (Euclid, GatesAndPositions)
 
 TEST (Euclid, CounterTurnsThePatternAndSlotIsIgnored)
 {
-    const AlgoSlotIn in = params (1, 0.62f, -0.14f, 0.3f);  // no cap, no draws
-    const Gates base = euclid (in, 0, 0, "MAJOR").bits;
-    for (const int counter : { -17, -1, 1, 5, 8, 99999, std::numeric_limits<int>::min(), std::numeric_limits<int>::max() })
+    for (const float bias : { 0.0f, -0.14f })  // rotation 0 and 7
     {
-        const int turn = ((counter % 8) + 8) % 8;
-        Gates turned {};
-        for (int i = 0; i < 8; ++i)
-            turned[(size_t) i] = base[(size_t) ((i + turn) % 8)];
-        EXPECT_EQ (euclid (in, 0, counter, "MAJOR").bits, turned) << "counter " << counter;
+        const AlgoSlotIn in = params (1, 0.62f, bias, 0.3f);  // no cap, no draws
+        const Gates base = euclid (in, 0, 0, "MAJOR").bits;
+        for (const int counter : { -17, -1, 1, 5, 8, 99999, std::numeric_limits<int>::min(), std::numeric_limits<int>::max() })
+        {
+            const int turn = ((counter % 8) + 8) % 8;
+            Gates turned {};
+            for (int i = 0; i < 8; ++i)
+                turned[(size_t) i] = base[(size_t) ((i + turn) % 8)];
+            EXPECT_EQ (euclid (in, 0, counter, "MAJOR").bits, turned) << "bias " << bias << ", counter " << counter;
+        }
     }
     for (const int slot : { 1, 2, 3, -4 })
         EXPECT_EQ (euclid (defaultSlot(), slot, 3, "MAJOR"), euclid (defaultSlot(), 0, 3, "MAJOR"));

@@ -72,6 +72,30 @@ TEST (Nibbler, RegisterCarriesAcrossRunsAndSeedsThem)
     EXPECT_NE (s0, nibbler (defaultSlot(), 0, 6, c));
 }
 
+TEST (Nibbler, ShiftsWhenTheDrawIsBelowSpread)
+{
+    // Word 0 makes counting a no-op and a shift always changes the register, so a
+    // step's position moves exactly when its draw is below spread. Twelve notes make
+    // the position map one-to-one on the register.
+    for (const int slot : { 0, 3 })
+        for (int counter = -3; counter < 40; ++counter)
+        {
+            const AlgoSlotIn in = params (0, 0.5f, -1, 0, 12);
+            const int32_t start = 1 + (counter & 7);
+            PRNG p (((uint32_t) counter * 0x85EBCA77u) ^ ((uint32_t) start * 0x9E3779B1u) ^ in.paramHash (slot));
+            int32_t reg = start;
+            const AlgoResult r = nibbler (in, slot, counter, reg);
+            float prev = slotPos ((start * 23) / 15, 12);
+            for (size_t i = 0; i < 8; ++i)
+            {
+                ASSERT_EQ (r.bits[i], 1);
+                const bool shifted = p.next() < 0.5;
+                EXPECT_EQ (r.raws[i] != prev, shifted) << "slot " << slot << ", counter " << counter << ", step " << i;
+                prev = r.raws[i];
+            }
+        }
+}
+
 TEST (Grids, GatesForGivenSettings)
 {
     struct Case { const char* what; AlgoSlotIn in; int counter; Gates gates; };

@@ -70,13 +70,22 @@ TEST (ScaleTable, ChordDegreesOnlyForMicrotonalTunings)
 {
     struct Case { const char* name; std::vector<int32_t> expected; };
     const Case known[] = {
+        { "CARLOS ALPHA", { 0, 2, 4 } },
         { "WOLF PYTHAG", { 0, 4, 7 } },
         { "11-LIM OTONAL", { 0, 2, 4, 6 } },
+        { "PELOG 7", { 0, 2, 4 } },
         { "SUBHARMONIC 7", { 0, 3, 5 } },
+        { "22-EDO SUPERPYTH", { 0, 2, 4 } },
+        { "BOHLEN-PIERCE", { 0, 2, 4 } },
+        { "NTRL PHRY", { 0, 2, 4 } },
+        { "DARK MIN 17", { 0, 2, 4 } },
         { "DYSTOPIAN MIN", { 0, 2, 5 } },
+        { "NTRL 3RD INDST", { 0, 2, 4 } },
+        { "DISTORT PHRY", { 0, 2, 4 } },
+        { "TRITONE DISS", { 0, 2, 4 } },
+        { "NTRL LOCRIAN", { 0, 2, 4 } },
         { "INDST CLUSTER", { 0, 3, 5 } },
         { "DARK NTRL PENT", { 0, 2, 3 } },
-        { "BOHLEN-PIERCE", { 0, 2, 4 } },
     };
     for (const auto& c : known)
     {

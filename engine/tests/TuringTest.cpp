@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 using namespace TesselEngine;
 using namespace TesselEngineTest;
@@ -136,5 +137,99 @@ TEST (Turing, ChordTonesFollowTheTableScale)
             const int degree = (int) std::round (k) % 7;
             EXPECT_TRUE (degree == 0 || degree == 3 || degree == 5) << counter << ": " << degree;
         }
+    }
+}
+
+namespace
+{
+// The run's draw stream seen from outside: the seed from the parameters, slot and counter.
+std::array<double, 3> firstDraws (const AlgoSlotIn& in, int slot, int counter)
+{
+    PRNG p (in.paramHash (slot) ^ ((uint32_t) counter * 1664525u + 1013904223u));
+    return { p.next(), p.next(), p.next() };
+}
+
+bool isSlotMiddle (float v)
+{
+    const double k = v * 21.0 - 0.5;
+    return std::fabs (k - std::round (k)) < 1e-4;
+}
+}
+
+TEST (Turing, ChordTonePicksDegreeThenOctave)
+{
+    // loop 1, last 0, MAJOR: draw 1 below 0.85 picks a chord tone from draws 2 (seventh
+    // or not), 3 (which degree) and 4 (which of three octaves).
+    int picked = 0;
+    for (int counter = 0; counter < 2000; ++counter)
+    {
+        const AlgoSlotIn in = params (1, 0.5f, 0, 1);
+        PRNG p (in.paramHash (1) ^ ((uint32_t) counter * 1664525u + 1013904223u));
+        double d[5];
+        for (double& x : d)
+            x = p.next();
+        if (d[1] >= 0.85)
+            continue;
+        ++picked;
+        const std::vector<int> chord = d[2] < 0.35 ? std::vector<int> { 0, 2, 4, 6 } : std::vector<int> { 0, 2, 4 };
+        const int degree = chord[(size_t) (d[3] * (double) chord.size())];
+        const int octave = (int) (d[4] * 3.0);
+        float last = 0;
+        const AlgoResult r = turing (in, 1, counter, "MAJOR", last);
+        ASSERT_EQ (r.raws[0], slotPos (degree + 7 * octave)) << "counter " << counter;
+    }
+    EXPECT_GT (picked, 1000);
+}
+
+TEST (Turing, FirstValueFollowsTheDrawStream)
+{
+    // density 1, neutral shaping: position 0 is the first value itself. Draw 0 is the gate.
+    struct Case
+    {
+        const char* what;
+        float loop;
+        float last;
+        // whether the first value is the expected draw / kept value, given draws 1 and 2
+        bool (*plain) (const std::array<double, 3>& d, float loop);
+        // what that plain value is
+        float (*value) (const std::array<double, 3>& d, float last);
+        bool otherIsChordTone;  // otherwise a re-pick, which may also be uniform
+    };
+    const Case cases[] = {
+        { "chord tone below 0.85 x loop, else the next draw", 0.6f, 0.0f,
+          [] (const std::array<double, 3>& d, float loop) { return d[1] >= (double) loop * 0.85; },
+          [] (const std::array<double, 3>& d, float) { return (float) d[2]; }, true },
+        { "loop just above 0.001 still tests for a chord tone", 0.001f, 0.0f,
+          [] (const std::array<double, 3>& d, float loop) { return d[1] >= (double) loop * 0.85; },
+          [] (const std::array<double, 3>& d, float) { return (float) d[2]; }, true },
+        { "loop at or below 0.001 takes one uniform draw", 0.0009f, 0.0f,
+          [] (const std::array<double, 3>&, float) { return true; },
+          [] (const std::array<double, 3>& d, float) { return (float) d[1]; }, true },
+        { "loop 1 keeps the memory unless the relock draw is below 0.249", 1.0f, 0.3f,
+          [] (const std::array<double, 3>& d, float loop) { return d[2] >= (double) ((loop - 0.7f) * 0.83f); },
+          [] (const std::array<double, 3>&, float last) { return last; }, false },
+    };
+    for (const auto& c : cases)
+    {
+        int plain = 0;
+        for (int counter = 0; counter < 3000; ++counter)
+        {
+            const AlgoSlotIn in = params (1, 0.5f, 0, c.loop);
+            const auto d = firstDraws (in, counter % 4, counter);
+            float last = c.last;
+            const AlgoResult r = turing (in, counter % 4, counter, "MAJOR", last);
+            if (c.plain (d, c.loop))
+            {
+                ++plain;
+                ASSERT_EQ (r.raws[0], c.value (d, c.last)) << c.what << ", counter " << counter;
+            }
+            else
+            {
+                ASSERT_NE (r.raws[0], c.value (d, c.last)) << c.what << ", counter " << counter;
+                if (c.otherIsChordTone)
+                    ASSERT_TRUE (isSlotMiddle (r.raws[0])) << c.what << ", counter " << counter;
+            }
+        }
+        EXPECT_GT (plain, 0) << c.what;
     }
 }
