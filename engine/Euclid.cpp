@@ -102,9 +102,19 @@ float euclidPerStepRaw (const AlgoSlotIn& in, int step, std::string_view scaleNa
     {
         const auto& pattern = slotPattern (spread);
         const int rot = in.rotationSteps();
-        int k = 0;
-        for (int j = 0; j <= step; ++j)
-            k += pattern[(size_t) ((rot + j) % 8)];
+        // Pulses among the first step + 1 rotated steps; whole turns counted at once so
+        // no step value can make the count loop long or overflow.
+        int64_t k = 0;
+        if (step >= 0)
+        {
+            const int64_t seen = (int64_t) step + 1;
+            int perTurn = 0;
+            for (const auto g : pattern)
+                perTurn += g;
+            k = seen / 8 * perTurn;
+            for (int j = 0; j < (int) (seen % 8); ++j)
+                k += pattern[(size_t) ((rot + j) % 8)];
+        }
 
         if (k > 0)
         {
@@ -112,7 +122,7 @@ float euclidPerStepRaw (const AlgoSlotIn& in, int step, std::string_view scaleNa
             const int size = (int) D.size();
             const int octaves = std::max (1, detail::roundToInt ((double) spread * 2.0 + 1.0));
             const int span = std::max (1, octaves * size);
-            int m = (k - 1) % span;
+            int m = (int) ((k - 1) % span);
             if (bias < 0.0f)
                 m = span - m - 1;
             const int64_t shift = detail::roundToInt ((double) bias * 0.5);

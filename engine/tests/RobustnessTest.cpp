@@ -66,7 +66,7 @@ TEST (Robustness, GeneratorsStayDefinedAndInRange)
 TEST (Robustness, PerStepRawAtAnyStep)
 {
     for (const auto& in : hostileInputs())
-        for (const int step : { intMin, -1, 0, 7, 8, 1000 })
+        for (const int step : { intMin, -1, 0, 7, 8, 1000, intMax })
         {
             PRNG p (9);
             const float v = euclidPerStepRaw (in, step, "MAJOR", p);
