@@ -1,0 +1,58 @@
+// Saving and restoring a full setting with four stored snapshots: the work the processor's
+// getStateInformation and setStateInformation do (document to UTF-8 text and back).
+
+#include "SequencerCore.h"
+#include "StateJsonReader.h"
+#include "../tests/StateFixtures.h"
+
+#include <benchmark/benchmark.h>
+
+namespace
+{
+void BM_GetState (benchmark::State& state)
+{
+    SequencerCore core;
+    StateFixtures::fillEverything (core);
+    juce::MemoryBlock block;
+
+    for (auto _ : state)
+    {
+        const auto text = juce::JSON::toString (core.buildState());
+        block.replaceAll (text.toRawUTF8(), text.getNumBytesAsUTF8());
+        benchmark::DoNotOptimize (block.getData());
+    }
+    state.counters["bytes"] = (double) block.getSize();
+}
+BENCHMARK (BM_GetState)->Unit (benchmark::kMicrosecond);
+
+void BM_SetState (benchmark::State& state)
+{
+    SequencerCore source;
+    StateFixtures::fillEverything (source);
+    const auto text = juce::JSON::toString (source.buildState()).toStdString();
+
+    SequencerCore core;
+    for (auto _ : state)
+    {
+        juce::var doc;
+        if (StateJson::parse (text.data(), text.size(), doc) && doc.isObject())
+            core.applyState (doc);
+        benchmark::DoNotOptimize (core.stateVersion.load());
+    }
+}
+BENCHMARK (BM_SetState)->Unit (benchmark::kMicrosecond);
+
+// Recalling a stored entry applies a whole snapshot under the lock.
+void BM_SnapshotRecall (benchmark::State& state)
+{
+    SequencerCore core;
+    StateFixtures::fillEverything (core);
+    int entry = 0;
+    for (auto _ : state)
+    {
+        core.snapRecallWithLock (entry);
+        entry = (entry + 1) & 3;
+    }
+}
+BENCHMARK (BM_SnapshotRecall)->Unit (benchmark::kMicrosecond);
+} // namespace
