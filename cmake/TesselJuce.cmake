@@ -40,6 +40,8 @@ tessel_add_juce_library(tessel_juce_gui
             juce::juce_audio_devices juce::juce_audio_formats juce::juce_audio_processors
             juce::juce_audio_utils
     DEFINITIONS JUCE_PLUGINHOST_VST3=1)
+# Debian's juce_graphics decodes images with the system's libpng and libjpeg.
+target_link_libraries(tessel_juce_gui PUBLIC juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
 
 # The product: one target, built as a VST3 bundle and as a stand-alone program.
 # Sub-projects add their sources to it with target_sources(TesselQuillon PRIVATE ...).
