@@ -1,6 +1,7 @@
 #include "TesselQuillonProcessor.h"
 #include "TesselQuillonEditor.h"
 #include "StateJsonReader.h"
+#include "StateJsonWriter.h"
 
 namespace
 {
@@ -63,8 +64,8 @@ void TesselQuillonProcessor::changeProgramName (int, const juce::String&) {}
 
 void TesselQuillonProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    const auto text = juce::JSON::toString (core.buildState());
-    destData.replaceAll (text.toRawUTF8(), text.getNumBytesAsUTF8());
+    const auto text = StateJson::toText (core.buildState());
+    destData.replaceAll (text.data(), text.size());
 }
 
 void TesselQuillonProcessor::setStateInformation (const void* data, int sizeInBytes)

@@ -3,6 +3,7 @@
 
 #include "SequencerCore.h"
 #include "StateJsonReader.h"
+#include "StateJsonWriter.h"
 #include "../tests/StateFixtures.h"
 
 #include <benchmark/benchmark.h>
@@ -17,8 +18,8 @@ void BM_GetState (benchmark::State& state)
 
     for (auto _ : state)
     {
-        const auto text = juce::JSON::toString (core.buildState());
-        block.replaceAll (text.toRawUTF8(), text.getNumBytesAsUTF8());
+        const auto text = StateJson::toText (core.buildState());
+        block.replaceAll (text.data(), text.size());
         benchmark::DoNotOptimize (block.getData());
     }
     state.counters["bytes"] = (double) block.getSize();
@@ -29,7 +30,7 @@ void BM_SetState (benchmark::State& state)
 {
     SequencerCore source;
     StateFixtures::fillEverything (source);
-    const auto text = juce::JSON::toString (source.buildState()).toStdString();
+    const auto text = StateJson::toText (source.buildState());
 
     SequencerCore core;
     for (auto _ : state)
