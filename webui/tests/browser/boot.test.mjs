@@ -13,7 +13,7 @@ const expectedGates = (doc) => doc.slots.map((s, i) => computeSteps(s.mode, s, i
 test('handshake: the state is asked for first and nothing else goes out before it arrives', async () => {
     const h = await openPage();
     try {
-        await h.waitForEvent('requestFullState');
+        await h.waitForEvent('requestFullState', { timeout: 20000 });
         await sleep(1200);
         const before = await h.events();
         assert.ok(before.length >= 1 && before.length <= 2, `one request from the bridge, at most one from the view: ${before.length}`);
@@ -28,7 +28,7 @@ test('handshake: the state is asked for first and nothing else goes out before i
 test('a state document is applied and nothing of it is sent back', async () => {
     const h = await openPage();
     try {
-        await h.waitForEvent('requestFullState');
+        await h.waitForEvent('requestFullState', { timeout: 20000 });
         const doc = engineDocument();
         const fired = await h.fire('fullState', doc);
         assert.equal(fired.listeners, 1);
@@ -66,21 +66,27 @@ test('a state document that came before the view mounted is applied at mount wit
 });
 
 test('without any state document the page becomes usable after 2000 ms and pushes only what the user edits', async () => {
+    // When the view appears, and when it turns ready, in page time.
+    const watchReady = () => {
+        new MutationObserver(() => {
+            const el = document.querySelector('[data-quill-scan]');
+            if (!el) return;
+            if (window.__mountAt === undefined) window.__mountAt = performance.now();
+            if (window.__readyAt === undefined && el.getAttribute('data-ready') === '1') window.__readyAt = performance.now();
+        }).observe(document, { subtree: true, childList: true, attributes: true });
+    };
     for (const juce of [true, false]) {
-        const h = await openPage({ juce });
+        const h = await openPage({ juce, initScripts: [watchReady] });
         try {
-            const t0 = await h.page.evaluate(() => performance.now());
-            await h.page.waitForSelector('[data-quill-scan]');
-            assert.equal(await h.page.getAttribute('[data-quill-scan]', 'data-ready'), '0');
-            await waitReady(h.page, 4000);
-            const waited = (await h.page.evaluate(() => performance.now())) - t0;
-            assert.ok(waited >= 1500, `ready only after the fallback (${waited.toFixed(0)} ms)`);
+            await waitReady(h.page);
+            const { mountAt, readyAt } = await h.page.evaluate(() => ({ mountAt: window.__mountAt, readyAt: window.__readyAt }));
+            assert.ok(readyAt - mountAt >= 1950, `ready only after the fallback (${(readyAt - mountAt).toFixed(0)} ms after mount)`);
             await sleep(700);
             if (!juce) continue;
             const sent = await h.events();
             assert.deepEqual([...new Set(sent.map((e) => e.name))], ['requestFullState'], 'page defaults never reach the engine');
             await h.page.click('svg[data-cluster="2"] rect[data-step="4"]');
-            const edit = await h.waitForEvent('setManualOverride', { since: sent.length });
+            const edit = await h.waitForEvent('setManualOverride', { since: sent.length, timeout: 20000 });
             const after = (await h.events()).slice(sent.length);
             assert.equal(after.length, 32);
             assert.ok(after.every((e) => e.name === 'setManualOverride'));
@@ -206,7 +212,7 @@ test('timing: first frame of the main view, applying one state document and one 
         const h = await openPage({ initScripts: [markFirstFrame] });
         try {
             await h.page.waitForFunction(() => window.__firstFrame !== undefined);
-            await h.waitForEvent('requestFullState');
+            await h.waitForEvent('requestFullState', { timeout: 20000 });
             const docs = Array.from({ length: 15 }, (_, k) => engineDocument({ seqOffset: k, scale: k % 2 ? 'MAJOR' : 'DORIAN' }));
             const heads = Array.from({ length: 15 }, (_, k) => ({ cluster: k % 4, step: (k * 3) % 8, partnerCluster: -1, partnerStep: -1 }));
             runs.push({

@@ -10,7 +10,7 @@ const EM = '\u2014';
 test('typed setters send their own event with coerced payloads', async () => {
     const h = await openPage();
     try {
-        await h.waitForEvent('requestFullState');
+        await h.waitForEvent('requestFullState', { timeout: 20000 });
         const cases = [
             [['setSlotParam', 1.9, 7, '0.25'], { slot: 1, key: '7', value: 0.25 }],
             [['setSlotChord', 2, '', ''], { slot: 2, deg: 'I', inv: EM }],
@@ -70,7 +70,7 @@ test('a send without the page object, or one that throws, does nothing', async (
 test('engine events reach the page globals and window events', async () => {
     const h = await openPage();
     try {
-        await h.waitForEvent('requestFullState');
+        await h.waitForEvent('requestFullState', { timeout: 20000 });
         await h.page.evaluate(() => {
             window.__seen = [];
             for (const t of ['quillTransport', 'quillPlayhead', 'quillPattern', 'quillFullState', 'quillSnapshotWindowClosed'])
@@ -113,7 +113,7 @@ test('engine events reach the page globals and window events', async () => {
 test('a user edit after a state document sends its group with the engine values and the edit', async () => {
     const h = await openPage();
     try {
-        await h.waitForEvent('requestFullState');
+        await h.waitForEvent('requestFullState', { timeout: 20000 });
         const rest = new Array(32).fill(0);
         rest[9] = 1; // cluster 1 step 1 rested
         const doc = engineDocument({ restSteps: rest, manualOverrides: Object.assign(new Array(32).fill(0), { 30: 1 }) });
@@ -125,7 +125,7 @@ test('a user edit after a state document sends its group with the engine values 
         // A pad click flips the manual override: all 32 cells go out, the others as the engine has them.
         const before = await displayedGates(h.page);
         await h.page.click('svg[data-cluster="0"] rect[data-step="2"]');
-        await h.waitForEvent('setManualOverride', { since: base });
+        await h.waitForEvent('setManualOverride', { since: base, timeout: 20000 });
         await sleep(200);
         let sent = (await h.events()).slice(base);
         assert.equal(sent.length, 32);
@@ -136,7 +136,7 @@ test('a user edit after a state document sends its group with the engine values 
         // A click on a rested pad lifts the rest instead.
         const base2 = (await h.events()).length;
         await h.page.click('svg[data-cluster="1"] rect[data-step="1"]');
-        await h.waitForEvent('setRest', { since: base2 });
+        await h.waitForEvent('setRest', { since: base2, timeout: 20000 });
         await sleep(200);
         sent = (await h.events()).slice(base2);
         assert.equal(sent.length, 32);

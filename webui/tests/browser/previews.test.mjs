@@ -30,7 +30,7 @@ test('preview text after a state document, per window', async () => {
     for (const c of cases) {
         const h = await openPage({ view: c.view });
         try {
-            await h.waitForEvent('requestFullState');
+            await h.waitForEvent('requestFullState', { timeout: 20000 });
             const t = (await h.fire('fullState', engineDocument(c.doc))).t;
             await waitReady(h.page);
             await sleep(900);

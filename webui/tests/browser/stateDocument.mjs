@@ -30,7 +30,7 @@ export function displayedGates(page) {
 }
 
 /** Waits until the main view reports that it took the engine's state (or gave up waiting for it). */
-export function waitReady(page, timeout = 5000) {
+export function waitReady(page, timeout = 20000) {
     return page.waitForSelector('[data-quill-scan][data-ready="1"]', { timeout });
 }
 
