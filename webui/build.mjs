@@ -13,7 +13,8 @@
 //
 // The page scripts are classic scripts: each entry is bundled on its own (it may import other
 // modules under src/) into an IIFE with the classic JSX transform; React and ReactDOM are the
-// page globals loaded before them, never imported.
+// page globals loaded before them, never imported. Their text is kept ASCII (other characters
+// as escapes), because they are served without a charset and must not depend on one.
 //
 // Usage: node build.mjs [outdir] [--modules <node_modules folder>]
 //   outdir defaults to ./dist; the modules folder defaults to ./node_modules (the CMake build
@@ -120,7 +121,6 @@ export async function build(outDir, modulesDir) {
             jsx: 'transform',
             jsxFactory: 'React.createElement',
             jsxFragment: 'React.Fragment',
-            charset: 'utf8',
             legalComments: 'inline',
             minify: false,
             sourcemap: false,
