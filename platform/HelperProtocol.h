@@ -1,1 +1,71 @@
 #pragma once
+
+// The messages the web view component and its helper process exchange, on the
+// component's side. Each message is one frame (WireFormat.h): a JSON object with a "type",
+// and for some messages an attachment of raw bytes.
+//
+//   to the helper                          attachment
+//   {"type":"load"}                        the address
+//   {"type":"emit"}                        {"name":..., "payload":...} as JSON text
+//   {"type":"resource","id":n,"status":200,"mimeType":...}   the document bytes
+//   {"type":"resource","id":n,"status":404}
+//   {"type":"visibility","visible":true|false}
+//   {"type":"quit"}
+//
+//   from the helper
+//   {"type":"ready","plug":window id}      -
+//   {"type":"event"}                       {"name":..., "payload":...} as JSON text, written by the page
+//   {"type":"resourceRequest","id":n}      the address asked for
+//
+// Texts built by the page travel as attachments, never spliced into the helper's own JSON,
+// so nothing a page sends can pose as another kind of message.
+
+#include "platform/WireFormat.h"
+
+#include <juce_core/juce_core.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace TesselPlatform::Protocol
+{
+
+/** Strict JSON text of a value, always valid UTF-8: non-finite numbers, void and undefined
+    become null, control and other non-ASCII characters of the basic plane are escaped
+    (so even a stray surrogate stays valid text), and anything that is not a plain value,
+    array or DynamicObject becomes null. The page parses this with JSON.parse. */
+std::string toStrictJson (const juce::var& value);
+
+std::string encodeLoad (const juce::String& address);
+std::string encodeEmit (const juce::String& eventName, const juce::var& payload);
+std::string encodeResourceFound (std::int64_t requestId, const juce::String& mimeType,
+                                 const std::byte* data, std::size_t size);
+std::string encodeResourceMissing (std::int64_t requestId);
+std::string encodeVisibility (bool visible);
+std::string encodeQuit();
+
+struct HelperMessage
+{
+    enum class Kind
+    {
+        invalid,
+        ready,
+        event,
+        resourceRequest
+    };
+
+    Kind kind = Kind::invalid;
+    std::uint64_t plugWindow = 0;   // ready
+    juce::String eventName;         // event
+    juce::var payload;              // event; void when the page sent none
+    std::int64_t requestId = -1;    // resourceRequest
+    juce::String address;           // resourceRequest
+};
+
+/** Reads one frame from the helper. Anything malformed (bad JSON, a missing or mistyped
+    field, an unknown type) comes back as Kind::invalid and is ignored by the caller. */
+HelperMessage decodeHelperMessage (const Wire::Frame& frame);
+
+} // namespace TesselPlatform::Protocol

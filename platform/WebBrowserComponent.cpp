@@ -1,1 +1,480 @@
 #include "platform/WebBrowserComponent.h"
+
+#include "platform/HelperProcess.h"
+#include "platform/HelperProtocol.h"
+
+#include <juce_gui_extra/juce_gui_extra.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+namespace TesselPlatform
+{
+
+//==============================================================================
+WebBrowserComponent::Options WebBrowserComponent::Options::withBackend (Backend b) const
+{
+    auto copy = *this;
+    copy.backend = b;
+    return copy;
+}
+
+WebBrowserComponent::Options WebBrowserComponent::Options::withNativeIntegrationEnabled (bool enabled) const
+{
+    auto copy = *this;
+    copy.nativeIntegration = enabled;
+    return copy;
+}
+
+WebBrowserComponent::Options WebBrowserComponent::Options::withEventListener (const juce::Identifier& eventId,
+                                                                              NativeEventListener listener) const
+{
+    auto copy = *this;
+    copy.eventListeners.emplace_back (eventId, std::move (listener));
+    return copy;
+}
+
+WebBrowserComponent::Options WebBrowserComponent::Options::withResourceProvider (ResourceProvider provider,
+                                                                                 std::optional<juce::String> origin) const
+{
+    auto copy = *this;
+    copy.resourceProvider = std::move (provider);
+    copy.allowedOrigin = std::move (origin);
+    return copy;
+}
+
+//==============================================================================
+/** The connection to one helper process. Its two threads only move bytes: the writer sends
+    queued frames, the reader decodes the helper's frames and queues them for the message
+    thread. Posted deliveries hold a weak pointer and check that the component still wants
+    them, so nothing is called after the component has gone. */
+class Connection : public std::enable_shared_from_this<Connection>
+{
+public:
+    using Handler = std::function<void (Protocol::HelperMessage&&)>;
+
+    Connection (int socketToUse) : socket (socketToUse) {}
+
+    ~Connection() { close(); }
+
+    void begin (Handler h)
+    {
+        handler = std::move (h);
+        writer = std::thread ([this] { writeLoop(); });
+        reader = std::thread ([self = this] { self->readLoop(); });
+    }
+
+    /** Queues a frame; never waits for the helper. */
+    void send (std::string frame)
+    {
+        if (frame.empty())
+            return;
+
+        {
+            std::lock_guard<std::mutex> lock (outgoingLock);
+            if (stopping || writerFailed)
+                return;
+            outgoing.push_back (std::move (frame));
+        }
+        outgoingReady.notify_one();
+    }
+
+    /** Stops both threads and closes the socket; called on the message thread. Frames still
+        queued are sent if the socket takes them at once, the rest is dropped. The helper sees
+        the socket close and exits. */
+    void close()
+    {
+        handler = nullptr;
+
+        {
+            std::lock_guard<std::mutex> lock (outgoingLock);
+            if (stopping)
+                return;
+            stopping = true;
+        }
+        outgoingReady.notify_one();
+
+        if (writer.joinable())
+            writer.join();
+
+        ::shutdown (socket, SHUT_RDWR);
+
+        if (reader.joinable())
+            reader.join();
+
+        ::close (socket);
+    }
+
+    bool isConnected() const noexcept { return connected.load(); }
+
+private:
+    void writeLoop()
+    {
+        std::unique_lock<std::mutex> lock (outgoingLock);
+
+        for (;;)
+        {
+            outgoingReady.wait (lock, [this] { return stopping || ! outgoing.empty(); });
+
+            if (outgoing.empty() && stopping)
+                return;
+
+            auto frame = std::move (outgoing.front());
+            outgoing.pop_front();
+            const bool last = stopping;
+            lock.unlock();
+
+            // On the way out, only what the socket takes without waiting.
+            if (! writeAll (frame, last ? MSG_DONTWAIT : 0))
+            {
+                lock.lock();
+                outgoing.clear();
+                writerFailed = true;
+                return;
+            }
+
+            lock.lock();
+        }
+    }
+
+    bool writeAll (const std::string& frame, int flags)
+    {
+        std::size_t sent = 0;
+        while (sent < frame.size())
+        {
+            const auto n = ::send (socket, frame.data() + sent, frame.size() - sent, MSG_NOSIGNAL | flags);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return false;
+            sent += (std::size_t) n;
+        }
+        return true;
+    }
+
+    void readLoop()
+    {
+        Wire::FrameDecoder decoder;
+        Wire::Frame frame;
+        std::vector<char> buffer (65536);
+
+        for (;;)
+        {
+            const auto n = ::recv (socket, buffer.data(), buffer.size(), 0);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+
+            decoder.feed (buffer.data(), (std::size_t) n);
+
+            while (decoder.next (frame))
+            {
+                auto message = Protocol::decodeHelperMessage (frame);
+                if (message.kind != Protocol::HelperMessage::Kind::invalid)
+                    post (std::move (message));
+            }
+
+            if (decoder.isBroken())
+                break;
+        }
+
+        connected = false;
+        post ({}); // an invalid message tells the component the helper has gone
+    }
+
+    void post (Protocol::HelperMessage&& message)
+    {
+        bool needsPosting = false;
+        {
+            std::lock_guard<std::mutex> lock (incomingLock);
+            incoming.push_back (std::move (message));
+            needsPosting = ! deliveryPosted;
+            deliveryPosted = true;
+        }
+
+        if (needsPosting)
+        {
+            std::weak_ptr<Connection> weak = weak_from_this();
+            juce::MessageManager::callAsync ([weak] {
+                if (auto self = weak.lock())
+                    self->deliver();
+            });
+        }
+    }
+
+    /** On the message thread: hands queued messages to the component one at a time, so a
+        nested message loop inside a listener still sees them in order. */
+    void deliver()
+    {
+        auto keepAlive = shared_from_this();
+
+        for (;;)
+        {
+            Protocol::HelperMessage message;
+            {
+                std::lock_guard<std::mutex> lock (incomingLock);
+                if (incoming.empty())
+                {
+                    deliveryPosted = false;
+                    return;
+                }
+                message = std::move (incoming.front());
+                incoming.pop_front();
+            }
+
+            if (handler == nullptr)
+                continue;
+
+            auto h = handler; // the handler may close this connection while it runs
+            h (std::move (message));
+        }
+    }
+
+    const int socket;
+    Handler handler; // message thread only
+    std::atomic<bool> connected { true };
+
+    std::mutex outgoingLock;
+    std::condition_variable outgoingReady;
+    std::deque<std::string> outgoing;
+    bool stopping = false;
+    bool writerFailed = false; // the helper stopped reading; later frames are dropped
+
+    std::mutex incomingLock;
+    std::deque<Protocol::HelperMessage> incoming;
+    bool deliveryPosted = false;
+
+    std::thread writer, reader;
+};
+
+//==============================================================================
+class WebBrowserComponent::Session
+{
+public:
+    Session (WebBrowserComponent& ownerIn, const Options& optionsIn)
+        : owner (ownerIn), options (optionsIn)
+    {
+        for (auto& entry : options.getEventListeners())
+            listeners.emplace_back (entry.first.toString(), entry.second);
+    }
+
+    ~Session() { stop(); }
+
+    /** Starts the helper on first use; afterwards a no-op, also when the start failed. */
+    void ensureStarted()
+    {
+        if (startAttempted)
+            return;
+
+        startAttempted = true;
+
+        const auto colour = owner.getBackground();
+        juce::StringArray arguments { "--fd", "3", "--background",
+                                      juce::String (colour.getRed()) + "," + juce::String (colour.getGreen()) + ","
+                                          + juce::String (colour.getBlue()) };
+        if (options.getNativeIntegrationsEnabled())
+            arguments.add ("--native-integration");
+
+        auto running = HelperProcess::start (HelperProcess::findExecutable(), arguments);
+        if (! running)
+            return;
+
+        pid = running->pid;
+        connection = std::make_shared<Connection> (running->socket);
+        connection->begin ([this] (Protocol::HelperMessage&& m) { handle (std::move (m)); });
+        connection->send (Protocol::encodeVisibility (owner.isVisible()));
+    }
+
+    void send (std::string frame)
+    {
+        if (connection != nullptr)
+            connection->send (std::move (frame));
+    }
+
+    bool isRunning() const noexcept { return connection != nullptr && connection->isConnected(); }
+    int getPid() const noexcept { return connection != nullptr ? (int) pid : 0; }
+
+    void updateEmbeddedWindow()
+    {
+        if (embedded == nullptr)
+            return;
+
+        const bool shouldBeShown = owner.isVisible();
+
+        // Taking the window out of the hierarchy is what unmaps its X window.
+        if (shouldBeShown && embedded->getParentComponent() != &owner)
+            owner.addAndMakeVisible (*embedded);
+        else if (! shouldBeShown && embedded->getParentComponent() == &owner)
+            owner.removeChildComponent (embedded.get());
+
+        embedded->setBounds (owner.getLocalBounds());
+    }
+
+private:
+    void handle (Protocol::HelperMessage&& message)
+    {
+        using Kind = Protocol::HelperMessage::Kind;
+
+        switch (message.kind)
+        {
+            case Kind::ready:       embed ((unsigned long) message.plugWindow); break;
+            case Kind::event:       dispatchEvent (message.eventName, message.payload); break;
+            case Kind::resourceRequest: answerResource (message.requestId, message.address); break;
+            case Kind::invalid:     helperGone(); break;
+        }
+    }
+
+    void embed (unsigned long plugWindow)
+    {
+        if (embedded != nullptr || plugWindow == 0)
+            return;
+
+        embedded = std::make_unique<juce::XEmbedComponent> (plugWindow, true, false);
+        updateEmbeddedWindow();
+    }
+
+    void dispatchEvent (const juce::String& name, const juce::var& payload)
+    {
+        // Copies, so that a listener destroying the component leaves the others intact.
+        for (auto& entry : listeners)
+            if (entry.first == name && entry.second != nullptr)
+            {
+                auto listener = entry.second;
+                listener (payload);
+                return;
+            }
+    }
+
+    void answerResource (std::int64_t id, const juce::String& address)
+    {
+        std::optional<Resource> resource;
+        if (auto& provider = options.getResourceProvider())
+            resource = provider (address);
+
+        send (resource ? Protocol::encodeResourceFound (id, resource->mimeType,
+                                                        resource->data.data(), resource->data.size())
+                       : Protocol::encodeResourceMissing (id));
+    }
+
+    void helperGone()
+    {
+        removeEmbeddedWindow();
+        owner.repaint();
+    }
+
+    void removeEmbeddedWindow()
+    {
+        if (embedded == nullptr)
+            return;
+
+        embedded->removeClient();
+        owner.removeChildComponent (embedded.get());
+
+        // The framework's embedding may still have a call for it in the message queue
+        // (posted while handling an X event), so it is deleted behind that.
+        juce::MessageManager::callAsync ([leftover = embedded.release()] { delete leftover; });
+    }
+
+    void stop()
+    {
+        if (connection != nullptr)
+        {
+            connection->send (Protocol::encodeQuit());
+            connection->close();
+            connection.reset();
+            HelperProcess::release (pid);
+            pid = 0;
+        }
+
+        removeEmbeddedWindow();
+    }
+
+    WebBrowserComponent& owner;
+    const Options options;
+    std::vector<std::pair<juce::String, NativeEventListener>> listeners;
+
+    bool startAttempted = false;
+    pid_t pid = 0;
+    std::shared_ptr<Connection> connection;
+    std::unique_ptr<juce::XEmbedComponent> embedded;
+};
+
+//==============================================================================
+WebBrowserComponent::WebBrowserComponent() : WebBrowserComponent (Options {}) {}
+
+WebBrowserComponent::WebBrowserComponent (const Options& options)
+    : session (std::make_unique<Session> (*this, options))
+{
+    setOpaque (true);
+}
+
+WebBrowserComponent::~WebBrowserComponent()
+{
+    session.reset();
+}
+
+juce::String WebBrowserComponent::getResourceProviderRoot()
+{
+    return juce::String (Wire::resourceRoot.data(), Wire::resourceRoot.size());
+}
+
+void WebBrowserComponent::goToURL (const juce::String& url, const juce::StringArray*, const juce::MemoryBlock*)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    session->ensureStarted();
+    session->send (Protocol::encodeLoad (url));
+}
+
+void WebBrowserComponent::emitEventIfBrowserIsVisible (const juce::Identifier& eventId, const juce::var& object)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (isVisible())
+        session->send (Protocol::encodeEmit (eventId.toString(), object));
+}
+
+bool WebBrowserComponent::isHelperRunning() const noexcept
+{
+    return session->isRunning();
+}
+
+int WebBrowserComponent::getHelperProcessId() const noexcept
+{
+    return session->getPid();
+}
+
+juce::Colour WebBrowserComponent::getBackground() const
+{
+    if (isColourSpecified (backgroundColourId) || getLookAndFeel().isColourSpecified (backgroundColourId))
+        return findColour (backgroundColourId);
+
+    return juce::Colours::black;
+}
+
+void WebBrowserComponent::paint (juce::Graphics& g)
+{
+    g.fillAll (getBackground().withAlpha (1.0f));
+}
+
+void WebBrowserComponent::resized()
+{
+    session->updateEmbeddedWindow();
+}
+
+void WebBrowserComponent::visibilityChanged()
+{
+    session->updateEmbeddedWindow();
+    session->send (Protocol::encodeVisibility (isVisible()));
+}
+
+void WebBrowserComponent::colourChanged()
+{
+    repaint();
+}
+
+} // namespace TesselPlatform

@@ -1,1 +1,371 @@
-int main() { return 0; }
+// The web view helper: hosts one WebKitGTK view in a GtkPlug for a TesselPlatform web view
+// component in another process, which embeds the plug's window. It talks to that process
+// over one socket (framing in WireFormat.h, messages in HelperProtocol.h) and exits when
+// the socket closes, when asked to quit, or when its plug is destroyed.
+//
+// Usage: tessel-webview-helper --fd N [--background R,G,B] [--native-integration]
+
+#include "WireFormat.h"
+#include "helper/PageBridgeScript.h"
+
+#include <gtk/gtk.h>
+#include <gtk/gtkx.h>
+#include <glib-unix.h>
+#include <json-glib/json-glib.h>
+#include <webkit2/webkit2.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace Wire = TesselPlatform::Wire;
+
+namespace
+{
+
+struct Helper
+{
+    int fd = -1;
+    Wire::FrameDecoder decoder;
+    GtkWidget* plug = nullptr;
+    WebKitWebView* view = nullptr;
+    WebKitWebContext* context = nullptr;
+    std::map<gint64, WebKitURISchemeRequest*> pendingRequests;
+    gint64 nextRequestId = 0;
+    bool quitting = false;
+};
+
+Helper helper;
+
+void quit()
+{
+    if (! helper.quitting)
+    {
+        helper.quitting = true;
+        gtk_main_quit();
+    }
+}
+
+void sendFrame (const std::string& frame)
+{
+    if (helper.quitting || frame.empty())
+        return;
+
+    size_t sent = 0;
+    while (sent < frame.size())
+    {
+        const auto n = ::send (helper.fd, frame.data() + sent, frame.size() - sent, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+        {
+            quit();
+            return;
+        }
+        sent += (size_t) n;
+    }
+}
+
+//==============================================================================
+void onScriptMessage (WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer)
+{
+    auto* value = webkit_javascript_result_get_js_value (result);
+    if (! jsc_value_is_string (value))
+        return;
+
+    gchar* text = jsc_value_to_string (value);
+    sendFrame (Wire::encodeFrame ("{\"type\":\"event\"}", text));
+    g_free (text);
+}
+
+void onResourceRequest (WebKitURISchemeRequest* request, gpointer)
+{
+    const auto id = helper.nextRequestId++;
+    helper.pendingRequests[id] = WEBKIT_URI_SCHEME_REQUEST (g_object_ref (request));
+    const std::string header = "{\"type\":\"resourceRequest\",\"id\":" + std::to_string (id) + "}";
+    sendFrame (Wire::encodeFrame (header, webkit_uri_scheme_request_get_uri (request)));
+}
+
+void finishRequest (WebKitURISchemeRequest* request, int status, const char* mimeType, GBytes* bytes)
+{
+    auto* stream = g_memory_input_stream_new_from_bytes (bytes);
+    auto* response = webkit_uri_scheme_response_new (stream, (gint64) g_bytes_get_size (bytes));
+    webkit_uri_scheme_response_set_status (response, (guint) status, status == 200 ? "OK" : "Not Found");
+    if (mimeType != nullptr)
+        webkit_uri_scheme_response_set_content_type (response, mimeType);
+    webkit_uri_scheme_request_finish_with_response (request, response);
+    g_object_unref (response);
+    g_object_unref (stream);
+}
+
+gboolean onDecidePolicy (WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer)
+{
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
+    {
+        webkit_policy_decision_ignore (decision);
+        return TRUE;
+    }
+
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION)
+    {
+        auto* action = webkit_navigation_policy_decision_get_navigation_action (WEBKIT_NAVIGATION_POLICY_DECISION (decision));
+        const char* uri = webkit_uri_request_get_uri (webkit_navigation_action_get_request (action));
+
+        if (uri == nullptr || ! Wire::isUnderResourceRoot (uri))
+        {
+            webkit_policy_decision_ignore (decision);
+            return TRUE;
+        }
+    }
+
+    return FALSE;
+}
+
+//==============================================================================
+void deliverToPage (const std::string& messageText)
+{
+    if (! g_utf8_validate (messageText.data(), (gssize) messageText.size(), nullptr))
+        return;
+
+    GVariantBuilder arguments;
+    g_variant_builder_init (&arguments, G_VARIANT_TYPE ("a{sv}"));
+    g_variant_builder_add (&arguments, "{sv}", "message", g_variant_new_string (messageText.c_str()));
+
+    static const char* body =
+        "const backend = window.__JUCE__ && window.__JUCE__.backend;"
+        "if (backend && typeof backend.__tesselDeliver === 'function') backend.__tesselDeliver (message);";
+
+    webkit_web_view_call_async_javascript_function (helper.view, body, -1, g_variant_builder_end (&arguments),
+                                                    nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
+// The helper reads JSON with json-glib: a JavaScriptCore context of its own in this process
+// stops WebKit from loading anything.
+void handleFrame (const Wire::Frame& frame)
+{
+    auto* root = json_from_string (frame.json.c_str(), nullptr);
+    if (root == nullptr)
+        return;
+
+    if (JSON_NODE_HOLDS_OBJECT (root))
+    {
+        auto* header = json_node_get_object (root);
+        const std::string type = json_object_get_string_member_with_default (header, "type", "");
+
+        if (type == "load")
+        {
+            if (Wire::isUnderResourceRoot (frame.attachment))
+                webkit_web_view_load_uri (helper.view, frame.attachment.c_str());
+        }
+        else if (type == "emit")
+        {
+            deliverToPage (frame.attachment);
+        }
+        else if (type == "resource")
+        {
+            const auto id = json_object_get_int_member_with_default (header, "id", -1);
+            const auto status = json_object_get_int_member_with_default (header, "status", 404);
+            auto it = helper.pendingRequests.find (id);
+
+            if (it != helper.pendingRequests.end())
+            {
+                auto* request = it->second;
+                helper.pendingRequests.erase (it);
+
+                if (status == 200)
+                {
+                    const char* mimeType = json_object_get_string_member_with_default (header, "mimeType", nullptr);
+                    auto* bytes = g_bytes_new (frame.attachment.data(), frame.attachment.size());
+                    finishRequest (request, 200, mimeType, bytes);
+                    g_bytes_unref (bytes);
+                }
+                else
+                {
+                    auto* bytes = g_bytes_new (nullptr, 0);
+                    finishRequest (request, 404, "text/plain", bytes);
+                    g_bytes_unref (bytes);
+                }
+
+                g_object_unref (request);
+            }
+        }
+        else if (type == "visibility")
+        {
+            gtk_widget_set_visible (GTK_WIDGET (helper.view),
+                                    json_object_get_boolean_member_with_default (header, "visible", TRUE));
+        }
+        else if (type == "quit")
+        {
+            quit();
+        }
+    }
+
+    json_node_unref (root);
+}
+
+gboolean onSocketReadable (gint, GIOCondition, gpointer)
+{
+    char buffer[65536];
+    const auto n = ::recv (helper.fd, buffer, sizeof (buffer), 0);
+
+    if (n < 0 && (errno == EINTR || errno == EAGAIN))
+        return G_SOURCE_CONTINUE;
+
+    if (n <= 0)
+    {
+        quit();
+        return G_SOURCE_REMOVE;
+    }
+
+    helper.decoder.feed (buffer, (size_t) n);
+
+    Wire::Frame frame;
+    while (! helper.quitting && helper.decoder.next (frame))
+        handleFrame (frame);
+
+    if (helper.decoder.isBroken())
+    {
+        quit();
+        return G_SOURCE_REMOVE;
+    }
+
+    return G_SOURCE_CONTINUE;
+}
+
+//==============================================================================
+std::string dataFolder (const gchar* base)
+{
+    gchar* path = g_build_filename (base, "TesselQuillon", "WebView", nullptr);
+    std::string result (path);
+    g_free (path);
+    return result;
+}
+
+WebKitWebView* createView (const GdkRGBA& background, bool nativeIntegration)
+{
+    const auto dataDir = dataFolder (g_get_user_data_dir());
+    const auto cacheDir = dataFolder (g_get_user_cache_dir());
+
+    auto* dataManager = webkit_website_data_manager_new ("base-data-directory", dataDir.c_str(),
+                                                         "base-cache-directory", cacheDir.c_str(),
+                                                         nullptr);
+    auto* context = webkit_web_context_new_with_website_data_manager (dataManager);
+    g_object_unref (dataManager);
+
+    webkit_web_context_set_cache_model (context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+
+    const auto rootScheme = std::string (Wire::resourceRoot.substr (0, Wire::resourceRoot.find (':')));
+    webkit_web_context_register_uri_scheme (context, rootScheme.c_str(), onResourceRequest, nullptr, nullptr);
+
+    auto* security = webkit_web_context_get_security_manager (context);
+    webkit_security_manager_register_uri_scheme_as_secure (security, rootScheme.c_str());
+    webkit_security_manager_register_uri_scheme_as_cors_enabled (security, rootScheme.c_str());
+
+    auto* content = webkit_user_content_manager_new();
+
+    if (nativeIntegration)
+    {
+        g_signal_connect (content, "script-message-received::tesselBridge", G_CALLBACK (onScriptMessage), nullptr);
+        webkit_user_content_manager_register_script_message_handler (content, "tesselBridge");
+
+        auto* script = webkit_user_script_new (pageBridgeScript,
+                                               WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
+                                               nullptr, nullptr);
+        webkit_user_content_manager_add_script (content, script);
+        webkit_user_script_unref (script);
+    }
+
+    auto* view = WEBKIT_WEB_VIEW (g_object_new (WEBKIT_TYPE_WEB_VIEW,
+                                                "web-context", context,
+                                                "user-content-manager", content,
+                                                nullptr));
+    g_object_unref (content);
+    helper.context = context; // the view does not keep its context alive
+
+    auto* settings = webkit_web_view_get_settings (view);
+    webkit_settings_set_default_charset (settings, "utf-8");
+    webkit_settings_set_javascript_can_open_windows_automatically (settings, FALSE);
+
+    webkit_web_view_set_background_color (view, &background);
+
+    g_signal_connect (view, "decide-policy", G_CALLBACK (onDecidePolicy), nullptr);
+    return view;
+}
+
+GdkRGBA parseBackground (const char* text)
+{
+    GdkRGBA colour { 0.0, 0.0, 0.0, 1.0 };
+    unsigned r = 0, g = 0, b = 0;
+    if (text != nullptr && std::sscanf (text, "%u,%u,%u", &r, &g, &b) == 3)
+    {
+        colour.red = (r & 0xff) / 255.0;
+        colour.green = (g & 0xff) / 255.0;
+        colour.blue = (b & 0xff) / 255.0;
+    }
+    return colour;
+}
+
+} // namespace
+
+int main (int argc, char** argv)
+{
+    std::signal (SIGPIPE, SIG_IGN);
+
+    const char* background = nullptr;
+    bool nativeIntegration = false;
+
+    for (int i = 1; i < argc; ++i)
+    {
+        if (std::strcmp (argv[i], "--fd") == 0 && i + 1 < argc)
+            helper.fd = std::atoi (argv[++i]);
+        else if (std::strcmp (argv[i], "--background") == 0 && i + 1 < argc)
+            background = argv[++i];
+        else if (std::strcmp (argv[i], "--native-integration") == 0)
+            nativeIntegration = true;
+    }
+
+    if (helper.fd < 0)
+    {
+        std::fprintf (stderr, "usage: %s --fd N [--background R,G,B] [--native-integration]\n", argv[0]);
+        return 2;
+    }
+
+    // The plug is embedded into an X11 window, whatever the session would otherwise pick.
+    gdk_set_allowed_backends ("x11");
+
+    if (! gtk_init_check (&argc, &argv))
+        return 1;
+
+    const auto colour = parseBackground (background);
+    helper.view = createView (colour, nativeIntegration);
+    helper.plug = gtk_plug_new (0);
+    gtk_container_add (GTK_CONTAINER (helper.plug), GTK_WIDGET (helper.view));
+    g_signal_connect (helper.plug, "destroy", G_CALLBACK (+[] (GtkWidget*, gpointer) { helper.plug = nullptr; quit(); }), nullptr);
+    gtk_widget_show_all (helper.plug);
+    gdk_display_sync (gtk_widget_get_display (helper.plug));
+
+    g_unix_fd_add (helper.fd, (GIOCondition) (G_IO_IN | G_IO_HUP | G_IO_ERR), onSocketReadable, nullptr);
+
+    const auto plugId = (unsigned long) gtk_plug_get_id (GTK_PLUG (helper.plug));
+    sendFrame (Wire::encodeFrame ("{\"type\":\"ready\",\"plug\":" + std::to_string (plugId) + "}"));
+
+    if (! helper.quitting)
+        gtk_main();
+
+    for (auto& entry : helper.pendingRequests)
+        g_object_unref (entry.second);
+    helper.pendingRequests.clear();
+
+    if (helper.plug != nullptr)
+        gtk_widget_destroy (helper.plug);
+
+    ::close (helper.fd);
+    return 0;
+}

@@ -1,0 +1,614 @@
+// The web view component in a real window, with the real helper and WebKit. Needs an X
+// display (CI runs it under xvfb-run).
+
+#include "platform/HelperProcess.h"
+#include "platform/WebBrowserComponent.h"
+
+#include <juce_gui_extra/juce_gui_extra.h>
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <dirent.h>
+#include <fstream>
+#include <sys/types.h>
+#include <thread>
+
+namespace juce
+{
+// The framework's own pump for one message, as its dispatch loop uses it.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
+
+using TesselPlatform::WebBrowserComponent;
+using Clock = std::chrono::steady_clock;
+
+namespace
+{
+//==============================================================================
+class JuceEnvironment : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        // Page storage of this run goes to a folder of its own.
+        dataHome = juce::File::createTempFile ("webview-data");
+        dataHome.createDirectory();
+        setenv ("XDG_DATA_HOME", dataHome.getFullPathName().toRawUTF8(), 1);
+        setenv ("XDG_CACHE_HOME", dataHome.getChildFile ("cache").getFullPathName().toRawUTF8(), 1);
+
+        // Outside a JUCEApplication the framework leaves X error handling to its host, as a
+        // plug-in does; this program plays the host. Errors are counted, not fatal.
+        XSetErrorHandler ([] (Display*, XErrorEvent*) { ++xErrors; return 0; });
+        juce::initialiseJuce_GUI();
+    }
+
+    void TearDown() override
+    {
+        juce::shutdownJuce_GUI();
+        dataHome.deleteRecursively();
+    }
+
+    juce::File dataHome;
+    static inline std::atomic<int> xErrors { 0 };
+};
+
+[[maybe_unused]] auto* const environment = ::testing::AddGlobalTestEnvironment (new JuceEnvironment());
+
+/** Runs the message loop until the condition holds or the time is up. */
+bool pumpUntil (const std::function<bool()>& condition, int timeoutMs = 20000)
+{
+    const auto deadline = Clock::now() + std::chrono::milliseconds (timeoutMs);
+    while (! condition())
+    {
+        if (Clock::now() > deadline)
+            return false;
+        if (! juce::dispatchNextMessageOnSystemQueue (true))
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    }
+    return true;
+}
+
+void pumpFor (int ms)
+{
+    pumpUntil ([] { return false; }, ms);
+}
+
+juce::var makeObject (std::initializer_list<std::pair<const char*, juce::var>> fields)
+{
+    auto* object = new juce::DynamicObject();
+    for (auto& f : fields)
+        object->setProperty (f.first, f.second);
+    return juce::var (object);
+}
+
+juce::var parse (const char* json)
+{
+    return juce::JSON::parse (juce::String::fromUTF8 (json));
+}
+
+/** Compares by value, as JSON would: numbers by value whatever their stored type. */
+bool sameValue (const juce::var& a, const juce::var& b)
+{
+    if (a.isArray() || b.isArray())
+    {
+        if (! a.isArray() || ! b.isArray() || a.size() != b.size())
+            return false;
+        for (int i = 0; i < a.size(); ++i)
+            if (! sameValue (a[i], b[i]))
+                return false;
+        return true;
+    }
+    if (a.getDynamicObject() != nullptr || b.getDynamicObject() != nullptr)
+    {
+        auto* x = a.getDynamicObject();
+        auto* y = b.getDynamicObject();
+        if (x == nullptr || y == nullptr || x->getProperties().size() != y->getProperties().size())
+            return false;
+        for (auto& p : x->getProperties())
+            if (! y->hasProperty (p.name) || ! sameValue (p.value, y->getProperty (p.name)))
+                return false;
+        return true;
+    }
+    const bool aNumber = a.isInt() || a.isInt64() || a.isDouble();
+    const bool bNumber = b.isInt() || b.isInt64() || b.isDouble();
+    if (aNumber || bNumber)
+        return aNumber && bNumber && (double) a == (double) b;
+    if (a.isBool() || b.isBool())
+        return a.isBool() && b.isBool() && (bool) a == (bool) b;
+    if (a.isVoid() || b.isVoid())
+        return a.isVoid() && b.isVoid();
+    return a.toString() == b.toString();
+}
+
+//==============================================================================
+// The test page: reports its address, echoes what it is sent, follows instructions.
+const char* const testPage = R"HTML(<!doctype html>
+<html><head><meta charset="utf-8"><title>test</title></head>
+<body style="margin:0; background:#2080c0">
+<script>
+const backend = window.__JUCE__.backend;
+const send = (name, payload) => backend.emitEvent (name, payload);
+
+backend.addEventListener ("ping", p => send ("pong", p));
+backend.addEventListener ("burst", p => send ("burstEcho", p));
+backend.addEventListener ("emitMany", p => { for (let i = 0; i < p.count; ++i) send ("seq", { i: i }); });
+backend.addEventListener ("say", p => send (p.name, p.payload));
+backend.addEventListener ("go", p => { location.href = p.href; setTimeout (() => send ("stillHere", {}), 300); });
+backend.addEventListener ("openWindow", p => { const w = window.open (p.href); send ("opened", { gotWindow: w != null }); });
+backend.addEventListener ("store", p => { localStorage.setItem (p.key, p.value); send ("stored", {}); });
+backend.addEventListener ("load", p => send ("storedValue", { value: localStorage.getItem (p.key) }));
+backend.addEventListener ("fetch", p => fetch (p.path).then (r => r.text().then (t => send ("fetched", { status: r.status, type: r.headers.get ("content-type"), body: t })),
+                                                          e => send ("fetched", { status: -1, error: String (e) })));
+const removable = backend.addEventListener ("once", p => { send ("onceSeen", p); removable.remove(); });
+
+send ("loaded", { search: location.search, href: location.href });
+</script></body></html>)HTML";
+
+struct Harness
+{
+    explicit Harness (juce::String tagIn = "page", juce::Colour background = juce::Colour (0xff16140f))
+        : tag (tagIn)
+    {
+        auto options = WebBrowserComponent::Options {}
+                           .withBackend (WebBrowserComponent::Options::Backend::webview2)
+                           .withNativeIntegrationEnabled()
+                           .withResourceProvider ([this] (const juce::String& address) { return serve (address); },
+                                                  WebBrowserComponent::getResourceProviderRoot());
+
+        for (auto name : { "loaded", "pong", "burstEcho", "seq", "stillHere", "opened", "stored", "storedValue",
+                           "fetched", "onceSeen", "alpha", "beta" })
+            options = options.withEventListener (name, [this, name = juce::String (name)] (const juce::var& payload) {
+                received.push_back ({ name, payload });
+            });
+
+        browser = std::make_unique<WebBrowserComponent> (options);
+        browser->setColour (WebBrowserComponent::backgroundColourId, background);
+
+        window.setOpaque (true);
+        window.setBounds (40, 40, 320, 240);
+        window.addAndMakeVisible (*browser);
+        browser->setBounds (window.getLocalBounds());
+        window.addToDesktop (juce::ComponentPeer::windowIsTemporary);
+        window.setVisible (true);
+    }
+
+    std::optional<WebBrowserComponent::Resource> serve (const juce::String& address)
+    {
+        requested.add (address);
+        const auto root = WebBrowserComponent::getResourceProviderRoot();
+        auto path = address.startsWith (root) ? address.substring (root.length()) : address;
+        path = path.upToFirstOccurrenceOf ("?", false, false).upToFirstOccurrenceOf ("#", false, false);
+
+        auto bytesOf = [] (const juce::String& text, const char* mime) {
+            WebBrowserComponent::Resource r;
+            auto* p = reinterpret_cast<const std::byte*> (text.toRawUTF8());
+            r.data.assign (p, p + text.getNumBytesAsUTF8());
+            r.mimeType = mime;
+            return r;
+        };
+
+        if (path == "index.html" || path == "second.html")
+            return bytesOf (testPage, "text/html");
+        if (path == "data.json")
+            return bytesOf ("{\"tag\":\"" + tag + "\"}", "application/json");
+        return std::nullopt;
+    }
+
+    void load (const juce::String& query = "")
+    {
+        browser->goToURL (WebBrowserComponent::getResourceProviderRoot() + "index.html" + query);
+    }
+
+    int count (const juce::String& name) const
+    {
+        return (int) std::count_if (received.begin(), received.end(), [&] (auto& e) { return e.first == name; });
+    }
+
+    bool waitFor (const juce::String& name, int howMany = 1, int timeoutMs = 20000)
+    {
+        return pumpUntil ([&] { return count (name) >= howMany; }, timeoutMs);
+    }
+
+    juce::var last (const juce::String& name) const
+    {
+        for (auto it = received.rbegin(); it != received.rend(); ++it)
+            if (it->first == name)
+                return it->second;
+        return {};
+    }
+
+    std::vector<juce::var> all (const juce::String& name) const
+    {
+        std::vector<juce::var> out;
+        for (auto& e : received)
+            if (e.first == name)
+                out.push_back (e.second);
+        return out;
+    }
+
+    void emit (const char* name, const juce::var& payload) { browser->emitEventIfBrowserIsVisible (name, payload); }
+
+    juce::String tag;
+    juce::StringArray requested;
+    std::vector<std::pair<juce::String, juce::var>> received;
+    juce::Component window;
+    std::unique_ptr<WebBrowserComponent> browser;
+};
+
+/** The colour the X server shows at a point of the component, read back from the screen. */
+juce::Colour screenColourAt (juce::Component& c, juce::Point<int> local)
+{
+    const auto p = c.localPointToGlobal (local);
+    auto* display = XOpenDisplay (nullptr);
+    if (display == nullptr)
+        return {};
+    auto* image = XGetImage (display, DefaultRootWindow (display), p.x, p.y, 1, 1, AllPlanes, ZPixmap);
+    juce::Colour result;
+    if (image != nullptr)
+    {
+        const auto pixel = XGetPixel (image, 0, 0);
+        result = juce::Colour ((juce::uint8) ((pixel >> 16) & 0xff), (juce::uint8) ((pixel >> 8) & 0xff), (juce::uint8) (pixel & 0xff));
+        XDestroyImage (image);
+    }
+    XCloseDisplay (display);
+    return result;
+}
+
+bool processExists (int pid)
+{
+    return juce::File ("/proc/" + juce::String (pid)).exists();
+}
+
+long residentKilobytes (int pid)
+{
+    std::ifstream status ("/proc/" + std::to_string (pid) + "/status");
+    std::string line;
+    while (std::getline (status, line))
+        if (line.rfind ("VmRSS:", 0) == 0)
+            return std::stol (line.substr (6));
+    return 0;
+}
+
+std::vector<int> childrenOf (int pid)
+{
+    std::vector<int> out;
+    if (auto* dir = opendir ("/proc"))
+    {
+        while (auto* entry = readdir (dir))
+        {
+            const int candidate = std::atoi (entry->d_name);
+            if (candidate <= 0)
+                continue;
+            std::ifstream stat ("/proc/" + std::to_string (candidate) + "/stat");
+            std::string text;
+            std::getline (stat, text);
+            const auto close = text.rfind (')');
+            if (close == std::string::npos)
+                continue;
+            int parent = 0;
+            char state = 0;
+            if (std::sscanf (text.c_str() + close + 1, " %c %d", &state, &parent) == 2 && parent == pid)
+                out.push_back (candidate);
+        }
+        closedir (dir);
+    }
+    return out;
+}
+
+const juce::Colour pageBlue (0x20, 0x80, 0xc0);
+
+bool closeTo (juce::Colour a, juce::Colour b)
+{
+    return std::abs (a.getRed() - b.getRed()) <= 2 && std::abs (a.getGreen() - b.getGreen()) <= 2
+        && std::abs (a.getBlue() - b.getBlue()) <= 2;
+}
+} // namespace
+
+//==============================================================================
+TEST (WebBrowserComponent, LoadsThePageWithItsQueryAndShowsIt)
+{
+    Harness h;
+    h.load ("?view=snapshot&v=Jun__5_2026_20_51_43");
+    ASSERT_TRUE (h.waitFor ("loaded"));
+
+    EXPECT_EQ (h.last ("loaded")["search"].toString(), "?view=snapshot&v=Jun__5_2026_20_51_43");
+    EXPECT_EQ (h.last ("loaded")["href"].toString(), "juce://juce.backend/index.html?view=snapshot&v=Jun__5_2026_20_51_43");
+    EXPECT_TRUE (h.requested.contains ("juce://juce.backend/index.html?view=snapshot&v=Jun__5_2026_20_51_43"));
+    EXPECT_TRUE (h.browser->isHelperRunning());
+
+    // The page itself reaches the screen inside the component.
+    EXPECT_TRUE (pumpUntil ([&] { return closeTo (screenColourAt (*h.browser, { 160, 120 }), pageBlue); }, 10000))
+        << screenColourAt (*h.browser, { 160, 120 }).toDisplayString (false);
+}
+
+TEST (WebBrowserComponent, EventsCrossInBothDirectionsWithTheirPayloads)
+{
+    Harness h;
+    h.load();
+    ASSERT_TRUE (h.waitFor ("loaded"));
+
+    const std::vector<juce::var> payloads {
+        parse (R"({"slot":3,"key":"density","value":0.625})"),
+        parse (R"([{"on":1,"raw":0.5},{"on":0,"raw":0}])"),
+        juce::var (juce::String::fromUTF8 ("text \xe2\x82\xac \xf0\x9f\x8e\xb9 \"quoted\" \\ \n\t\x01")),
+        parse (R"({"nested":{"deep":[1,[2,[3]]]},"flag":true,"none":null,"big":1234567890123})"),
+        juce::var (-2.5e-7),
+        juce::var (false),
+    };
+
+    // Native to page and back again, each value unchanged.
+    for (auto& p : payloads)
+        h.emit ("ping", p);
+    ASSERT_TRUE (h.waitFor ("pong", (int) payloads.size()));
+    const auto pongs = h.all ("pong");
+    for (std::size_t i = 0; i < payloads.size(); ++i)
+        EXPECT_TRUE (sameValue (pongs[i], payloads[i])) << i << ": " << juce::JSON::toString (pongs[i], true);
+
+    // Page events reach the listener registered under their name, and no other.
+    h.emit ("say", makeObject ({ { "name", "alpha" }, { "payload", payloads[0] } }));
+    h.emit ("say", makeObject ({ { "name", "beta" }, { "payload", payloads[1] } }));
+    h.emit ("say", makeObject ({ { "name", "nobodyListens" }, { "payload", 1 } }));
+    h.emit ("say", makeObject ({ { "name", "alpha" } }));
+    ASSERT_TRUE (h.waitFor ("alpha", 2));
+    ASSERT_TRUE (h.waitFor ("beta"));
+    const auto alphas = h.all ("alpha");
+    EXPECT_TRUE (sameValue (alphas[0], payloads[0]));
+    EXPECT_TRUE (alphas[1].isVoid()); // a page event without payload
+    EXPECT_TRUE (sameValue (h.last ("beta"), payloads[1]));
+
+    // A listener that removed itself hears only the first event.
+    h.emit ("once", 1);
+    h.emit ("once", 2);
+    h.emit ("ping", "after");
+    ASSERT_TRUE (h.waitFor ("pong", (int) payloads.size() + 1));
+    EXPECT_EQ (h.count ("onceSeen"), 1);
+    EXPECT_EQ ((int) h.last ("onceSeen"), 1);
+}
+
+TEST (WebBrowserComponent, MissingDocumentsAre404AndOthersKeepTheirType)
+{
+    Harness h;
+    h.load();
+    ASSERT_TRUE (h.waitFor ("loaded"));
+
+    h.emit ("fetch", makeObject ({ { "path", "missing.js" } }));
+    ASSERT_TRUE (h.waitFor ("fetched"));
+    EXPECT_EQ ((int) h.last ("fetched")["status"], 404);
+    EXPECT_TRUE (h.requested.contains ("juce://juce.backend/missing.js"));
+
+    h.emit ("fetch", makeObject ({ { "path", "data.json?x=1" } }));
+    ASSERT_TRUE (h.waitFor ("fetched", 2));
+    EXPECT_EQ ((int) h.last ("fetched")["status"], 200);
+    EXPECT_TRUE (h.last ("fetched")["type"].toString().startsWith ("application/json"));
+    EXPECT_EQ (h.last ("fetched")["body"].toString(), "{\"tag\":\"page\"}");
+}
+
+TEST (WebBrowserComponent, BurstsKeepTheirOrderBothWays)
+{
+    Harness h;
+    h.load();
+    ASSERT_TRUE (h.waitFor ("loaded"));
+
+    constexpr int n = 3000;
+    for (int i = 0; i < n; ++i)
+        h.emit ("burst", makeObject ({ { "i", i } }));
+    h.emit ("emitMany", makeObject ({ { "count", n } }));
+
+    ASSERT_TRUE (h.waitFor ("burstEcho", n));
+    ASSERT_TRUE (h.waitFor ("seq", n));
+
+    const auto echoes = h.all ("burstEcho");
+    const auto seq = h.all ("seq");
+    for (int i = 0; i < n; ++i)
+    {
+        ASSERT_EQ ((int) echoes[(size_t) i]["i"], i);
+        ASSERT_EQ ((int) seq[(size_t) i]["i"], i);
+    }
+
+    // The native burst was sent first, so all its echoes precede the page's own burst.
+    const auto firstSeq = std::find_if (h.received.begin(), h.received.end(), [] (auto& e) { return e.first == "seq"; });
+    EXPECT_EQ (std::count_if (firstSeq, h.received.end(), [] (auto& e) { return e.first == "burstEcho"; }), 0);
+}
+
+TEST (WebBrowserComponent, OnlyTheResourceRootIsReachable)
+{
+    Harness h;
+    h.load();
+    ASSERT_TRUE (h.waitFor ("loaded"));
+
+    h.emit ("openWindow", makeObject ({ { "href", "https://example.com/" } }));
+    ASSERT_TRUE (h.waitFor ("opened"));
+    EXPECT_FALSE ((bool) h.last ("opened")["gotWindow"]);
+
+    for (auto* away : { "https://example.com/", "file:///etc/passwd", "juce://other.host/index.html" })
+    {
+        const auto before = h.count ("stillHere");
+        h.emit ("go", makeObject ({ { "href", away } }));
+        ASSERT_TRUE (h.waitFor ("stillHere", before + 1)) << away;
+    }
+    EXPECT_EQ (h.count ("loaded"), 1);
+    EXPECT_FALSE (h.requested.contains ("juce://other.host/index.html"));
+
+    // Within the root, navigation works.
+    h.emit ("go", makeObject ({ { "href", "second.html?n=2" } }));
+    ASSERT_TRUE (h.waitFor ("loaded", 2));
+    EXPECT_EQ (h.last ("loaded")["search"].toString(), "?n=2");
+}
+
+TEST (WebBrowserComponent, HiddenComponentDropsEvents)
+{
+    Harness h;
+    h.load();
+    ASSERT_TRUE (h.waitFor ("loaded"));
+
+    h.browser->setVisible (false);
+    h.emit ("ping", "while hidden");
+    h.browser->setVisible (true);
+    h.emit ("ping", "while shown");
+
+    ASSERT_TRUE (h.waitFor ("pong"));
+    pumpFor (300);
+    ASSERT_EQ (h.count ("pong"), 1);
+    EXPECT_EQ (h.last ("pong").toString(), "while shown");
+}
+
+TEST (WebBrowserComponent, TwoComponentsWorkIndependently)
+{
+    Harness a ("first"), b ("second");
+    a.load ("?who=a");
+    b.load ("?who=b");
+    ASSERT_TRUE (a.waitFor ("loaded"));
+    ASSERT_TRUE (b.waitFor ("loaded"));
+    EXPECT_EQ (a.last ("loaded")["search"].toString(), "?who=a");
+    EXPECT_EQ (b.last ("loaded")["search"].toString(), "?who=b");
+    EXPECT_NE (a.browser->getHelperProcessId(), b.browser->getHelperProcessId());
+
+    a.emit ("ping", "to a");
+    b.emit ("fetch", makeObject ({ { "path", "data.json" } }));
+    ASSERT_TRUE (a.waitFor ("pong"));
+    ASSERT_TRUE (b.waitFor ("fetched"));
+    pumpFor (200);
+    EXPECT_EQ (b.count ("pong"), 0);
+    EXPECT_EQ (a.count ("fetched"), 0);
+    EXPECT_EQ (b.last ("fetched")["body"].toString(), "{\"tag\":\"second\"}");
+
+    // One going away leaves the other working.
+    const auto pidA = a.browser->getHelperProcessId();
+    a.browser.reset();
+    b.emit ("ping", "to b");
+    ASSERT_TRUE (b.waitFor ("pong"));
+    EXPECT_TRUE (pumpUntil ([&] { return ! processExists (pidA); }, 5000));
+}
+
+TEST (WebBrowserComponent, DestroyedWhileEventsAreInFlight)
+{
+    int callsAfterDestruction = 0;
+    bool destroyed = false;
+    int pid = 0;
+    {
+        Harness h;
+        h.browser.reset(); // rebuilt with a listener that notices late calls
+        auto options = WebBrowserComponent::Options {}
+                           .withNativeIntegrationEnabled()
+                           .withResourceProvider ([&h] (const juce::String& a) { return h.serve (a); })
+                           .withEventListener ("loaded", [&] (const juce::var&) { h.received.push_back ({ "loaded", {} }); })
+                           .withEventListener ("seq", [&] (const juce::var&) { callsAfterDestruction += destroyed ? 1 : 0; })
+                           .withEventListener ("pong", [&] (const juce::var&) { callsAfterDestruction += destroyed ? 1 : 0; });
+        h.browser = std::make_unique<WebBrowserComponent> (options);
+        h.window.addAndMakeVisible (*h.browser);
+        h.browser->setBounds (h.window.getLocalBounds());
+        h.load();
+        ASSERT_TRUE (h.waitFor ("loaded"));
+        pid = h.browser->getHelperProcessId();
+
+        h.emit ("emitMany", makeObject ({ { "count", 5000 } }));
+        for (int i = 0; i < 2000; ++i)
+            h.emit ("ping", i);
+        pumpFor (30); // some answers are on their way, some already queued for delivery
+        h.browser.reset();
+        destroyed = true;
+    }
+
+    pumpFor (500);
+    EXPECT_EQ (callsAfterDestruction, 0);
+    EXPECT_TRUE (pumpUntil ([&] { return ! processExists (pid); }, 5000)) << "helper " << pid << " still there";
+}
+
+TEST (WebBrowserComponent, HelperKilledFromOutsideLeavesTheBackgroundColour)
+{
+    const juce::Colour background (0xff30a050);
+    Harness h ("page", background);
+    h.load();
+    ASSERT_TRUE (h.waitFor ("loaded"));
+    ASSERT_TRUE (pumpUntil ([&] { return closeTo (screenColourAt (*h.browser, { 100, 100 }), pageBlue); }, 10000));
+
+    const auto pid = h.browser->getHelperProcessId();
+    ASSERT_GT (pid, 0);
+    ::kill (pid, SIGKILL);
+
+    ASSERT_TRUE (pumpUntil ([&] { return ! h.browser->isHelperRunning(); }, 5000));
+
+    // Still usable, quietly: nothing arrives, nothing breaks.
+    h.emit ("ping", 1);
+    h.browser->goToURL (WebBrowserComponent::getResourceProviderRoot());
+    h.browser->setBounds (0, 0, 300, 220);
+    pumpFor (200);
+    EXPECT_EQ (h.count ("pong"), 0);
+
+    EXPECT_TRUE (pumpUntil ([&] { return closeTo (screenColourAt (*h.browser, { 100, 100 }), background); }, 5000))
+        << screenColourAt (*h.browser, { 100, 100 }).toDisplayString (false);
+    EXPECT_TRUE (closeTo (h.browser->createComponentSnapshot (h.browser->getLocalBounds()).getPixelAt (10, 10), background));
+}
+
+TEST (WebBrowserComponent, MissingHelperLeavesTheBackgroundColour)
+{
+    TesselPlatform::HelperProcess::setExecutableOverride (juce::File ("/nonexistent/tessel-webview-helper"));
+    const juce::Colour background (0xff603010);
+    Harness h ("page", background);
+    h.load();
+    h.emit ("ping", 1);
+    pumpFor (300);
+    TesselPlatform::HelperProcess::setExecutableOverride ({});
+
+    EXPECT_FALSE (h.browser->isHelperRunning());
+    EXPECT_EQ (h.browser->getHelperProcessId(), 0);
+    EXPECT_TRUE (h.received.empty());
+    EXPECT_TRUE (closeTo (screenColourAt (*h.browser, { 100, 100 }), background))
+        << screenColourAt (*h.browser, { 100, 100 }).toDisplayString (false);
+}
+
+TEST (WebBrowserComponent, PageStoragePersistsForTheNextComponent)
+{
+    {
+        Harness first;
+        first.load();
+        ASSERT_TRUE (first.waitFor ("loaded"));
+        first.emit ("store", makeObject ({ { "key", "corvane.presets" }, { "value", "[1,2,3]" } }));
+        ASSERT_TRUE (first.waitFor ("stored"));
+    }
+
+    Harness second;
+    second.load();
+    ASSERT_TRUE (second.waitFor ("loaded"));
+    second.emit ("load", makeObject ({ { "key", "corvane.presets" } }));
+    ASSERT_TRUE (second.waitFor ("storedValue"));
+    EXPECT_EQ (second.last ("storedValue")["value"].toString(), "[1,2,3]");
+}
+
+//==============================================================================
+// Figures for the record: one page event's round trip and the helper's memory.
+TEST (WebBrowserComponentFigures, RoundTripAndResidentMemory)
+{
+    Harness h;
+    h.load();
+    ASSERT_TRUE (h.waitFor ("loaded"));
+    pumpFor (300);
+
+    std::vector<double> micros;
+    for (int i = 0; i < 1000; ++i)
+    {
+        const auto start = Clock::now();
+        h.emit ("ping", makeObject ({ { "i", i } }));
+        ASSERT_TRUE (h.waitFor ("pong", i + 1, 5000));
+        micros.push_back (std::chrono::duration<double, std::micro> (Clock::now() - start).count());
+    }
+    std::sort (micros.begin(), micros.end());
+
+    const auto pid = h.browser->getHelperProcessId();
+    long helperKb = residentKilobytes (pid), childrenKb = 0;
+    for (auto child : childrenOf (pid))
+        childrenKb += residentKilobytes (child);
+
+    std::printf ("round trip: median %.0f us, 90th percentile %.0f us\n", micros[500], micros[900]);
+    std::printf ("resident memory: helper %ld KiB, its WebKit processes %ld KiB\n", helperKb, childrenKb);
+    RecordProperty ("roundTripMedianMicroseconds", (int) micros[500]);
+    RecordProperty ("helperResidentKiB", (int) helperKb);
+    EXPECT_GT (helperKb, 0);
+}
