@@ -1,6 +1,6 @@
 # Test and benchmark helpers shared by every sub-project.
 #
-#   tessel_add_gtest(<name> SOURCES ... [LIBS ...] [SANITIZE] [LABELS ...])
+#   tessel_add_gtest(<name> SOURCES ... [LIBS ...] [SANITIZE | LABELS ...])
 #     A GoogleTest executable whose cases CTest discovers when it runs. SANITIZE marks
 #     it for the second, sanitized build (label "sanitize", built by `sanitize_tests`).
 #   tessel_add_benchmark(<name> SOURCES ... [LIBS ...])
@@ -12,7 +12,12 @@ function(tessel_add_gtest name)
     target_link_libraries(${name} PRIVATE GTest::gtest_main GTest::gmock ${T_LIBS})
     set(labels ${T_LABELS})
     if(T_SANITIZE)
-        list(APPEND labels sanitize)
+        # gtest_discover_tests writes the labels unquoted, so a discovered case can carry
+        # only one label: sanitized tests carry "sanitize" alone.
+        if(T_LABELS)
+            message(FATAL_ERROR "tessel_add_gtest(${name}): SANITIZE and LABELS cannot be combined")
+        endif()
+        set(labels sanitize)
         set_property(GLOBAL APPEND PROPERTY TESSEL_SANITIZE_TESTS ${name})
     endif()
     gtest_discover_tests(${name}
