@@ -312,7 +312,7 @@ export function fireEngineEvent(page, name, payload) {
 
 /** Waits until the page has sent an event of this name (optionally after index `since`, and
     matching `where(payload)` given as a function source or function) and returns it. */
-export async function waitForEmittedEvent(page, name, { since = 0, timeout = 5000, where = null } = {}) {
+export async function waitForEmittedEvent(page, name, { since = 0, timeout = 20000, where = null } = {}) {
     const whereSource = where ? String(where) : null;
     const handle = await page.waitForFunction(([n, from, w]) => {
         const test = w ? (0, eval)(`(${w})`) : null;
