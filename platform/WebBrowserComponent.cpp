@@ -8,6 +8,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <dlfcn.h>
 #include <mutex>
 #include <sys/socket.h>
 #include <thread>
@@ -47,6 +48,44 @@ WebBrowserComponent::Options WebBrowserComponent::Options::withResourceProvider 
     copy.allowedOrigin = std::move (origin);
     return copy;
 }
+
+//==============================================================================
+/** Ignores X errors while it lives. Taking the embedded window out after the helper died
+    makes requests on a window that no longer exists; inside a plug-in the framework leaves
+    X error handling to the host, whose handler may end the process on such an error. Xlib
+    is reached the way the framework reaches it, at run time. */
+class ScopedXErrorTrap
+{
+public:
+    ScopedXErrorTrap()
+    {
+        library = ::dlopen ("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+        if (library == nullptr)
+            return;
+
+        setHandler = reinterpret_cast<SetHandler> (::dlsym (library, "XSetErrorHandler"));
+        if (setHandler != nullptr)
+            previous = setHandler ([] (void*, void*) { return 0; });
+    }
+
+    ~ScopedXErrorTrap()
+    {
+        if (setHandler != nullptr)
+            setHandler (previous);
+        if (library != nullptr)
+            ::dlclose (library);
+    }
+
+private:
+    using Handler = int (*) (void*, void*);
+    using SetHandler = Handler (*) (Handler);
+
+    void* library = nullptr;
+    SetHandler setHandler = nullptr;
+    Handler previous = nullptr;
+
+    JUCE_DECLARE_NON_COPYABLE (ScopedXErrorTrap)
+};
 
 //==============================================================================
 /** The connection to one helper process. Its two threads only move bytes: the writer sends
@@ -109,8 +148,6 @@ public:
 
         ::close (socket);
     }
-
-    bool isConnected() const noexcept { return connected.load(); }
 
 private:
     void writeLoop()
@@ -184,7 +221,6 @@ private:
                 break;
         }
 
-        connected = false;
         post ({}); // an invalid message tells the component the helper has gone
     }
 
@@ -238,7 +274,6 @@ private:
 
     const int socket;
     Handler handler; // message thread only
-    std::atomic<bool> connected { true };
 
     std::mutex outgoingLock;
     std::condition_variable outgoingReady;
@@ -297,7 +332,7 @@ public:
             connection->send (std::move (frame));
     }
 
-    bool isRunning() const noexcept { return connection != nullptr && connection->isConnected(); }
+    bool isRunning() const noexcept { return connection != nullptr && ! helperHasGone; }
     int getPid() const noexcept { return connection != nullptr ? (int) pid : 0; }
 
     void updateEmbeddedWindow()
@@ -364,6 +399,7 @@ private:
 
     void helperGone()
     {
+        helperHasGone = true;
         removeEmbeddedWindow();
         owner.repaint();
     }
@@ -373,7 +409,11 @@ private:
         if (embedded == nullptr)
             return;
 
-        embedded->removeClient();
+        {
+            // removeClient syncs with the X server, so its errors arrive inside the trap.
+            ScopedXErrorTrap trap;
+            embedded->removeClient();
+        }
         owner.removeChildComponent (embedded.get());
 
         // The framework's embedding may still have a call for it in the message queue
@@ -383,6 +423,9 @@ private:
 
     void stop()
     {
+        // The window goes first, while the helper still has it.
+        removeEmbeddedWindow();
+
         if (connection != nullptr)
         {
             connection->send (Protocol::encodeQuit());
@@ -391,8 +434,6 @@ private:
             HelperProcess::release (pid);
             pid = 0;
         }
-
-        removeEmbeddedWindow();
     }
 
     WebBrowserComponent& owner;
@@ -400,6 +441,7 @@ private:
     std::vector<std::pair<juce::String, NativeEventListener>> listeners;
 
     bool startAttempted = false;
+    bool helperHasGone = false;
     pid_t pid = 0;
     std::shared_ptr<Connection> connection;
     std::unique_ptr<juce::XEmbedComponent> embedded;

@@ -100,7 +100,7 @@ public:
     /** "juce://juce.backend/": the root under which the resource provider serves documents. */
     static juce::String getResourceProviderRoot();
 
-    /** True while a helper process is running and connected. */
+    /** True from the helper's start until the component learns that it has gone. */
     bool isHelperRunning() const noexcept;
 
     /** The helper's process id, or 0 when none runs. For diagnostics and tests. */

@@ -98,7 +98,14 @@ void finishRequest (WebKitURISchemeRequest* request, int status, const char* mim
     auto* response = webkit_uri_scheme_response_new (stream, (gint64) g_bytes_get_size (bytes));
     webkit_uri_scheme_response_set_status (response, (guint) status, status == 200 ? "OK" : "Not Found");
     if (mimeType != nullptr)
+    {
         webkit_uri_scheme_response_set_content_type (response, mimeType);
+
+        // Also as a header, so that page scripts reading the response see it.
+        auto* headers = soup_message_headers_new (SOUP_MESSAGE_HEADERS_RESPONSE);
+        soup_message_headers_replace (headers, "Content-Type", mimeType);
+        webkit_uri_scheme_response_set_http_headers (response, headers);
+    }
     webkit_uri_scheme_request_finish_with_response (request, response);
     g_object_unref (response);
     g_object_unref (stream);

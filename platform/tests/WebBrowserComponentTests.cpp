@@ -44,8 +44,14 @@ public:
         setenv ("XDG_CACHE_HOME", dataHome.getChildFile ("cache").getFullPathName().toRawUTF8(), 1);
 
         // Outside a JUCEApplication the framework leaves X error handling to its host, as a
-        // plug-in does; this program plays the host. Errors are counted, not fatal.
-        XSetErrorHandler ([] (Display*, XErrorEvent*) { ++xErrors; return 0; });
+        // plug-in does; this program plays the host. Errors are not fatal; those about
+        // windows that do not exist are counted. (Without a window manager the framework
+        // also asks for properties it has no atom for; those are BadAtom and ignored.)
+        XSetErrorHandler ([] (Display*, XErrorEvent* e) {
+            if (e->error_code == BadWindow || e->error_code == BadDrawable)
+                ++xWindowErrors;
+            return 0;
+        });
         juce::initialiseJuce_GUI();
     }
 
@@ -56,7 +62,7 @@ public:
     }
 
     juce::File dataHome;
-    static inline std::atomic<int> xErrors { 0 };
+    static inline std::atomic<int> xWindowErrors { 0 };
 };
 
 [[maybe_unused]] auto* const environment = ::testing::AddGlobalTestEnvironment (new JuceEnvironment());
@@ -266,13 +272,15 @@ bool processExists (int pid)
     return juce::File ("/proc/" + juce::String (pid)).exists();
 }
 
-long residentKilobytes (int pid)
+/** A field of /proc/<pid>/status in KiB: "VmRSS" (all resident pages, shared library code
+    included) or "RssAnon" (the process's own memory). */
+long residentKilobytes (int pid, const std::string& field = "VmRSS")
 {
     std::ifstream status ("/proc/" + std::to_string (pid) + "/status");
     std::string line;
     while (std::getline (status, line))
-        if (line.rfind ("VmRSS:", 0) == 0)
-            return std::stol (line.substr (6));
+        if (line.rfind (field + ":", 0) == 0)
+            return std::stol (line.substr (field.size() + 1));
     return 0;
 }
 
@@ -386,7 +394,7 @@ TEST (WebBrowserComponent, MissingDocumentsAre404AndOthersKeepTheirType)
     h.emit ("fetch", makeObject ({ { "path", "data.json?x=1" } }));
     ASSERT_TRUE (h.waitFor ("fetched", 2));
     EXPECT_EQ ((int) h.last ("fetched")["status"], 200);
-    EXPECT_TRUE (h.last ("fetched")["type"].toString().startsWith ("application/json"));
+    EXPECT_TRUE (h.last ("fetched")["type"].toString().startsWith ("application/json")) << h.last ("fetched")["type"].toString();
     EXPECT_EQ (h.last ("fetched")["body"].toString(), "{\"tag\":\"page\"}");
 }
 
@@ -531,6 +539,7 @@ TEST (WebBrowserComponent, HelperKilledFromOutsideLeavesTheBackgroundColour)
 
     const auto pid = h.browser->getHelperProcessId();
     ASSERT_GT (pid, 0);
+    const int xErrorsBefore = JuceEnvironment::xWindowErrors;
     ::kill (pid, SIGKILL);
 
     ASSERT_TRUE (pumpUntil ([&] { return ! h.browser->isHelperRunning(); }, 5000));
@@ -545,6 +554,9 @@ TEST (WebBrowserComponent, HelperKilledFromOutsideLeavesTheBackgroundColour)
     EXPECT_TRUE (pumpUntil ([&] { return closeTo (screenColourAt (*h.browser, { 100, 100 }), background); }, 5000))
         << screenColourAt (*h.browser, { 100, 100 }).toDisplayString (false);
     EXPECT_TRUE (closeTo (h.browser->createComponentSnapshot (h.browser->getLocalBounds()).getPixelAt (10, 10), background));
+
+    // Letting go of the dead helper's window raised no X error in the host's handler.
+    EXPECT_EQ (JuceEnvironment::xWindowErrors, xErrorsBefore);
 }
 
 TEST (WebBrowserComponent, MissingHelperLeavesTheBackgroundColour)
@@ -602,12 +614,17 @@ TEST (WebBrowserComponentFigures, RoundTripAndResidentMemory)
     std::sort (micros.begin(), micros.end());
 
     const auto pid = h.browser->getHelperProcessId();
-    long helperKb = residentKilobytes (pid), childrenKb = 0;
+    const long helperKb = residentKilobytes (pid), helperAnonKb = residentKilobytes (pid, "RssAnon");
+    long childrenKb = 0, childrenAnonKb = 0;
     for (auto child : childrenOf (pid))
+    {
         childrenKb += residentKilobytes (child);
+        childrenAnonKb += residentKilobytes (child, "RssAnon");
+    }
 
     std::printf ("round trip: median %.0f us, 90th percentile %.0f us\n", micros[500], micros[900]);
-    std::printf ("resident memory: helper %ld KiB, its WebKit processes %ld KiB\n", helperKb, childrenKb);
+    std::printf ("resident memory: helper %ld KiB (own %ld KiB), its WebKit processes %ld KiB (own %ld KiB)\n",
+                 helperKb, helperAnonKb, childrenKb, childrenAnonKb);
     RecordProperty ("roundTripMedianMicroseconds", (int) micros[500]);
     RecordProperty ("helperResidentKiB", (int) helperKb);
     EXPECT_GT (helperKb, 0);
