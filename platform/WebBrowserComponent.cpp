@@ -376,14 +376,21 @@ private:
 
     void dispatchEvent (const juce::String& name, const juce::var& payload)
     {
-        // Copies, so that a listener destroying the component leaves the others intact.
+        // Every listener under the name, in the order they were registered; copied first
+        // because a listener may destroy the component, and with it this list.
+        std::vector<NativeEventListener> matching;
         for (auto& entry : listeners)
             if (entry.first == name && entry.second != nullptr)
-            {
-                auto listener = entry.second;
-                listener (payload);
+                matching.push_back (entry.second);
+
+        const std::weak_ptr<bool> alive = lifeToken;
+
+        for (auto& listener : matching)
+        {
+            listener (payload);
+            if (alive.expired())
                 return;
-            }
+        }
     }
 
     void answerResource (std::int64_t id, const juce::String& address)
@@ -440,6 +447,7 @@ private:
     const Options options;
     std::vector<std::pair<juce::String, NativeEventListener>> listeners;
 
+    std::shared_ptr<bool> lifeToken = std::make_shared<bool> (true);
     bool startAttempted = false;
     bool helperHasGone = false;
     pid_t pid = 0;

@@ -174,6 +174,11 @@ struct Harness
                 received.push_back ({ name, payload });
             });
 
+        // A second listener under one name: both hear the event, in the order registered.
+        options = options.withEventListener ("beta", [this] (const juce::var& payload) {
+            received.push_back ({ "beta#2", payload });
+        });
+
         browser = std::make_unique<WebBrowserComponent> (options);
         browser->setColour (WebBrowserComponent::backgroundColourId, background);
 
@@ -370,6 +375,11 @@ TEST (WebBrowserComponent, EventsCrossInBothDirectionsWithTheirPayloads)
     EXPECT_TRUE (sameValue (alphas[0], payloads[0]));
     EXPECT_TRUE (alphas[1].isVoid()); // a page event without payload
     EXPECT_TRUE (sameValue (h.last ("beta"), payloads[1]));
+    ASSERT_EQ (h.count ("beta#2"), 1);
+    EXPECT_TRUE (sameValue (h.last ("beta#2"), payloads[1]));
+    const auto betaAt = std::find_if (h.received.begin(), h.received.end(), [] (auto& e) { return e.first == "beta"; });
+    ASSERT_NE (betaAt + 1, h.received.end());
+    EXPECT_EQ ((betaAt + 1)->first, "beta#2");
 
     // A listener that removed itself hears only the first event.
     h.emit ("once", 1);
@@ -442,7 +452,13 @@ TEST (WebBrowserComponent, OnlyTheResourceRootIsReachable)
         ASSERT_TRUE (h.waitFor ("stillHere", before + 1)) << away;
     }
     EXPECT_EQ (h.count ("loaded"), 1);
+
+    // Documents of another host under the same scheme are not asked of the provider.
+    h.emit ("fetch", makeObject ({ { "path", "juce://other.host/data.json" } }));
+    ASSERT_TRUE (h.waitFor ("fetched"));
+    EXPECT_NE ((int) h.last ("fetched")["status"], 200);
     EXPECT_FALSE (h.requested.contains ("juce://other.host/index.html"));
+    EXPECT_FALSE (h.requested.contains ("juce://other.host/data.json"));
 
     // Within the root, navigation works.
     h.emit ("go", makeObject ({ { "href", "second.html?n=2" } }));
