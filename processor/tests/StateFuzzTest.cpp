@@ -159,7 +159,7 @@ TEST (StateFuzz, RandomAndMutatedStatesNeverBreakTheProcessor)
     p.prepareToPlay (48000.0, 256);
     juce::AudioBuffer<float> audio (2, 256);
 
-    constexpr int iterations = 2500;
+    constexpr int iterations = 3000;
     int applied = 0;
     for (int i = 0; i < iterations; ++i)
     {
