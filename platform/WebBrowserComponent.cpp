@@ -123,9 +123,9 @@ public:
         outgoingReady.notify_one();
     }
 
-    /** Stops both threads and closes the socket; called on the message thread. Frames still
-        queued are sent if the socket takes them at once, the rest is dropped. The helper sees
-        the socket close and exits. */
+    /** Stops both threads and closes the socket; called on the message thread. Frames not
+        yet sent are dropped. Shutting the socket down first wakes a thread blocked on it, so
+        this never waits for the helper; the helper sees the socket close and exits. */
     void close()
     {
         handler = nullptr;
@@ -135,14 +135,21 @@ public:
             if (stopping)
                 return;
             stopping = true;
+            outgoing.clear();
+
+            // Say goodbye if that cannot wait or cut into a frame the writer is sending.
+            if (! writerBusy && ! writerFailed)
+            {
+                const auto quit = Protocol::encodeQuit();
+                ::send (socket, quit.data(), quit.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+            }
         }
         outgoingReady.notify_one();
 
-        if (writer.joinable())
-            writer.join();
-
         ::shutdown (socket, SHUT_RDWR);
 
+        if (writer.joinable())
+            writer.join();
         if (reader.joinable())
             reader.join();
 
@@ -158,33 +165,34 @@ private:
         {
             outgoingReady.wait (lock, [this] { return stopping || ! outgoing.empty(); });
 
-            if (outgoing.empty() && stopping)
+            if (stopping)
                 return;
 
             auto frame = std::move (outgoing.front());
             outgoing.pop_front();
-            const bool last = stopping;
+            writerBusy = true;
             lock.unlock();
 
-            // On the way out, only what the socket takes without waiting.
-            if (! writeAll (frame, last ? MSG_DONTWAIT : 0))
+            const bool written = writeAll (frame);
+
+            lock.lock();
+            writerBusy = false;
+
+            if (! written)
             {
-                lock.lock();
                 outgoing.clear();
                 writerFailed = true;
                 return;
             }
-
-            lock.lock();
         }
     }
 
-    bool writeAll (const std::string& frame, int flags)
+    bool writeAll (const std::string& frame)
     {
         std::size_t sent = 0;
         while (sent < frame.size())
         {
-            const auto n = ::send (socket, frame.data() + sent, frame.size() - sent, MSG_NOSIGNAL | flags);
+            const auto n = ::send (socket, frame.data() + sent, frame.size() - sent, MSG_NOSIGNAL);
             if (n < 0 && errno == EINTR)
                 continue;
             if (n <= 0)
@@ -280,6 +288,7 @@ private:
     std::deque<std::string> outgoing;
     bool stopping = false;
     bool writerFailed = false; // the helper stopped reading; later frames are dropped
+    bool writerBusy = false;   // a frame is being written outside the lock
 
     std::mutex incomingLock;
     std::deque<Protocol::HelperMessage> incoming;
@@ -435,7 +444,6 @@ private:
 
         if (connection != nullptr)
         {
-            connection->send (Protocol::encodeQuit());
             connection->close();
             connection.reset();
             HelperProcess::release (pid);
