@@ -96,7 +96,6 @@ std::optional<juce::String> nameOf (const juce::var& v)
     return std::nullopt;
 }
 
-
 // A property of a document object, or nothing when the object lacks it.
 std::optional<juce::var> property (juce::DynamicObject& o, const juce::Identifier& name)
 {
