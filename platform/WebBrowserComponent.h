@@ -54,8 +54,17 @@ public:
         };
 
         Options withBackend (Backend) const;
+        /** Puts window.__JUCE__.backend into every page: emitEvent (name, payload),
+            addEventListener (name, fn), which returns a token with a remove() method, and
+            removeEventListener (token). */
         Options withNativeIntegrationEnabled (bool enabled = true) const;
+
+        /** Adds a listener for page events of this name; all listeners of a name are called,
+            in the order they were added. */
         Options withEventListener (const juce::Identifier& eventId, NativeEventListener listener) const;
+        /** The provider answers every request under getResourceProviderRoot(). Pages are
+            only ever shown from that root, so they are the provider's own origin; the allowed
+            origin is kept for the same shape as the framework's and not needed further. */
         Options withResourceProvider (ResourceProvider provider,
                                       std::optional<juce::String> allowedOrigin = std::nullopt) const;
 
@@ -78,7 +87,9 @@ public:
 
     enum ColourIds
     {
-        /** Painted wherever the page has not drawn (before it loads, or without a helper). */
+        /** Painted wherever the page has not drawn (before it loads, or without a helper);
+            the page's own view starts from the colour set when the helper starts (on the
+            first goToURL). Black when not set. */
         backgroundColourId = 0x2d10a01
     };
 
@@ -86,9 +97,9 @@ public:
     explicit WebBrowserComponent (const Options& options);
     ~WebBrowserComponent() override;
 
-    /** Loads an address. Only addresses under the resource root are shown; the page refuses
-        to navigate anywhere else. Headers and post data are accepted for the same shape as
-        the framework's and ignored. */
+    /** Loads an address; the first call starts the helper. Only addresses under the resource
+        root are shown; navigation anywhere else and new windows are refused. Headers and post
+        data are accepted for the same shape as the framework's and ignored. */
     void goToURL (const juce::String& url,
                   const juce::StringArray* headers = nullptr,
                   const juce::MemoryBlock* postData = nullptr);
