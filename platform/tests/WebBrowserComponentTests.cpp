@@ -408,6 +408,19 @@ TEST (WebBrowserComponent, MissingDocumentsAre404AndOthersKeepTheirType)
     EXPECT_EQ (h.last ("fetched")["body"].toString(), "{\"tag\":\"page\"}");
 }
 
+TEST (WebBrowserComponent, WherePageDrawsNothingTheBackgroundColourShows)
+{
+    const juce::Colour background (0xff40c060);
+    Harness h ("page", background);
+    h.browser->goToURL (WebBrowserComponent::getResourceProviderRoot() + "nothere.html");
+
+    ASSERT_TRUE (pumpUntil ([&] { return h.requested.contains ("juce://juce.backend/nothere.html"); }));
+    ASSERT_TRUE (h.browser->isHelperRunning());
+    pumpFor (1500);
+    EXPECT_TRUE (closeTo (screenColourAt (*h.browser, { 160, 120 }), background))
+        << screenColourAt (*h.browser, { 160, 120 }).toDisplayString (false);
+}
+
 TEST (WebBrowserComponent, BurstsKeepTheirOrderBothWays)
 {
     Harness h;
