@@ -76,7 +76,7 @@ bool pumpUntil (const std::function<bool()>& condition, int timeoutMs = 20000)
         if (Clock::now() > deadline)
             return false;
         if (! juce::dispatchNextMessageOnSystemQueue (true))
-            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+            std::this_thread::sleep_for (std::chrono::microseconds (100));
     }
     return true;
 }
