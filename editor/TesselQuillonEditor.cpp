@@ -4,7 +4,7 @@
 const juce::Colour TesselQuillonEditor::backgroundColour { (juce::uint8) 0x16, (juce::uint8) 0x14, (juce::uint8) 0x0F };
 
 TesselQuillonEditor::TesselQuillonEditor (TesselQuillonProcessor& p)
-    : juce::AudioProcessorEditor (p), processor (p)
+    : juce::AudioProcessorEditor (p), sequencerProcessor (p)
 {
     setOpaque (true);
     setResizable (true, true);

@@ -17,7 +17,7 @@ public:
     static const juce::Colour backgroundColour;
 
 private:
-    TesselQuillonProcessor& processor;
+    TesselQuillonProcessor& sequencerProcessor;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TesselQuillonEditor)
 };
