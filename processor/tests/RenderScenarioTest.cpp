@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <functional>
+#include <string>
 
 namespace
 {
@@ -80,6 +82,23 @@ const std::vector<Scenario>& scenarios()
           [] (CoreHarness& h) { h.setGate (0, 0, slotPosition (7)); h.core.setDetPitch (0, 0, slotPosition (0)); h.core.setManualOverride (0, 1, true); h.core.setDetPitch (0, 1, slotPosition (14)); h.core.setSeqLength (2); },
           2047,
           { on (0, C3), off (512, C3), on (1024, C5), off (1536, C5) } },
+
+        { "the sequence offset moves the generated pattern under fixed step settings",
+          [] (CoreHarness& h)
+          {
+              h.setGate (0, 3, slotPosition (7)); h.setGate (0, 0, slotPosition (0));
+              h.core.setSeqOffset (3);               // step s plays pattern index s + 3
+              h.core.setManualOverride (0, 1, true); // stays on step 1 (index 4, silent): middle pitch
+              h.core.setRest (0, 4, true);           // stays on step 4 (index 7, silent anyway)
+              h.core.setSeqLength (8);
+          },
+          8191,
+          { on (0, C4), off (512, C4), on (1024, F4), off (1536, F4), on (5120, C3), off (5632, C3) } },
+
+        { "a negative sequence offset reads from the end of the pattern",
+          [] (CoreHarness& h) { h.setGate (0, 7, slotPosition (7)); h.core.setSeqOffset (-1); h.core.setSeqLength (2); },
+          2047,
+          { on (0, C4), off (512, C4) } },
 
         { "the step mask silences the same steps of every slot",
           [] (CoreHarness& h)
@@ -231,8 +250,18 @@ TEST_P (RenderScenario, ProducesExactMessages)
     EXPECT_EQ (h.messages, sc.expected);
 }
 
+std::string scenarioName (const ::testing::TestParamInfo<RenderScenario::ParamType>& info)
+{
+    const size_t index = std::get<0> (info.param);
+    std::string name;
+    for (const char* c = scenarios()[index].name; *c != 0 && name.size() < 48; ++c)
+        name += std::isalnum ((unsigned char) *c) ? *c : '_';
+    return std::to_string (index) + "_" + name + "_block" + std::to_string (std::get<1> (info.param));
+}
+
 INSTANTIATE_TEST_SUITE_P (Table, RenderScenario,
                           ::testing::Combine (::testing::Range<size_t> (0, scenarios().size()),
-                                              ::testing::Values (97, 512, 4096)));
+                                              ::testing::Values (97, 512, 4096)),
+                          scenarioName);
 
 } // namespace
