@@ -84,25 +84,6 @@ void onScriptMessage (WebKitUserContentManager*, WebKitJavascriptResult* result,
     g_free (text);
 }
 
-void finishRequest (WebKitURISchemeRequest* request, int status, const char* mimeType, GBytes* bytes);
-
-void onResourceRequest (WebKitURISchemeRequest* request, gpointer)
-{
-    // The scheme is shared with other hosts; only the resource root goes to the provider.
-    if (! Wire::isUnderResourceRoot (webkit_uri_scheme_request_get_uri (request)))
-    {
-        auto* empty = g_bytes_new (nullptr, 0);
-        finishRequest (request, 404, "text/plain", empty);
-        g_bytes_unref (empty);
-        return;
-    }
-
-    const auto id = helper.nextRequestId++;
-    helper.pendingRequests[id] = WEBKIT_URI_SCHEME_REQUEST (g_object_ref (request));
-    const std::string header = "{\"type\":\"resourceRequest\",\"id\":" + std::to_string (id) + "}";
-    sendFrame (Wire::encodeFrame (header, webkit_uri_scheme_request_get_uri (request)));
-}
-
 void finishRequest (WebKitURISchemeRequest* request, int status, const char* mimeType, GBytes* bytes)
 {
     auto* stream = g_memory_input_stream_new_from_bytes (bytes);
@@ -120,6 +101,23 @@ void finishRequest (WebKitURISchemeRequest* request, int status, const char* mim
     webkit_uri_scheme_request_finish_with_response (request, response);
     g_object_unref (response);
     g_object_unref (stream);
+}
+
+void onResourceRequest (WebKitURISchemeRequest* request, gpointer)
+{
+    // The scheme is shared with other hosts; only the resource root goes to the provider.
+    if (! Wire::isUnderResourceRoot (webkit_uri_scheme_request_get_uri (request)))
+    {
+        auto* empty = g_bytes_new (nullptr, 0);
+        finishRequest (request, 404, "text/plain", empty);
+        g_bytes_unref (empty);
+        return;
+    }
+
+    const auto id = helper.nextRequestId++;
+    helper.pendingRequests[id] = WEBKIT_URI_SCHEME_REQUEST (g_object_ref (request));
+    const std::string header = "{\"type\":\"resourceRequest\",\"id\":" + std::to_string (id) + "}";
+    sendFrame (Wire::encodeFrame (header, webkit_uri_scheme_request_get_uri (request)));
 }
 
 gboolean onDecidePolicy (WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer)
