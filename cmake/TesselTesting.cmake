@@ -3,6 +3,7 @@
 #   tessel_add_gtest(<name> SOURCES ... [LIBS ...] [SANITIZE | LABELS ...])
 #     A GoogleTest executable whose cases CTest discovers when it runs. SANITIZE marks
 #     it for the second, sanitized build (label "sanitize", built by `sanitize_tests`).
+#     Cases labelled "display" run one at a time.
 #   tessel_add_benchmark(<name> SOURCES ... [LIBS ...])
 #     A Google Benchmark executable; CTest runs it once, briefly, as a smoke test.
 
@@ -20,10 +21,16 @@ function(tessel_add_gtest name)
         set(labels sanitize)
         set_property(GLOBAL APPEND PROPERTY TESSEL_SANITIZE_TESTS ${name})
     endif()
+    # Tests that put windows on the shared virtual display read pixels from it, so they
+    # must not overlap with each other.
+    set(lock "")
+    if("display" IN_LIST labels)
+        set(lock RESOURCE_LOCK display)
+    endif()
     gtest_discover_tests(${name}
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 60
-        PROPERTIES LABELS "${labels}")
+        PROPERTIES LABELS "${labels}" ${lock})
 endfunction()
 
 function(tessel_add_benchmark name)
