@@ -15,13 +15,13 @@ std::array<std::array<T, 8>, 4> filledTable (T value)
         row.fill (value);
     return t;
 }
+} // namespace
 
-int scaleSizeFor (const juce::String& name)
+int scaleSizeForName (const juce::String& name)
 {
     const auto& cents = findScaleCents (std::string_view (name.toRawUTF8(), name.getNumBytesAsUTF8()));
     return juce::jmax (1, (int) cents.size());
 }
-} // namespace
 
 SequencerCore::SequencerCore()
     : detPitch (filledTable (-1.0f)),
@@ -44,7 +44,7 @@ SequencerCore::SequencerCore()
         slots[(size_t) c].mode = modes[c];
     }
 
-    scaleSize = scaleSizeFor (scale);
+    scaleSize = scaleSizeForName (scale);
 
     const juce::ScopedLock sl (lock);
     for (int c = 0; c < 4; ++c)
@@ -106,7 +106,7 @@ void SequencerCore::setScale (const juce::String& name)
 {
     const juce::ScopedLock sl (lock);
     scale = name;
-    scaleSize = scaleSizeFor (scale);
+    scaleSize = scaleSizeForName (scale);
     for (int c = 0; c < 4; ++c)
         recomputeSlot (c);
 }

@@ -142,11 +142,6 @@ void forEachArrayEntry (const juce::var& value, int limit, Fn&& fn)
 } // namespace
 
 //======================================================================================
-int scaleSizeForName (const juce::String& name)
-{
-    return juce::jmax (1, (int) findScaleCents (std::string_view (name.toRawUTF8(), name.getNumBytesAsUTF8())).size());
-}
-
 bool isAcceptableName (const juce::String& name)
 {
     return name.length() <= CoreLimits::maxNameLength;

@@ -11,6 +11,8 @@
 
 namespace
 {
+using StateFixtures::propertyNames;
+
 struct Counters
 {
     int state, pattern;
@@ -22,15 +24,6 @@ void expectMoved (const SequencerCore& core, Counters before, int state, int pat
 {
     EXPECT_EQ (core.stateVersion - before.state, state);
     EXPECT_EQ (core.patternVersion - before.pattern, pattern);
-}
-
-std::vector<std::string> propertyNames (const juce::var& v)
-{
-    std::vector<std::string> names;
-    if (auto* o = v.getDynamicObject())
-        for (const auto& p : o->getProperties())
-            names.push_back (p.name.toString().toStdString());
-    return names;
 }
 
 TEST (SnapshotBank, SnapshotHoldsTheSettingWithoutBankLockOrPageText)

@@ -9,18 +9,10 @@
 #include <string>
 
 using StateFixtures::parse;
+using StateFixtures::propertyNames;
 
 namespace
 {
-std::vector<std::string> propertyNames (const juce::var& v)
-{
-    std::vector<std::string> names;
-    if (auto* o = v.getDynamicObject())
-        for (const auto& p : o->getProperties())
-            names.push_back (p.name.toString().toStdString());
-    return names;
-}
-
 TEST (StateDocument, WritesEveryKeyInOrderWithIntegerFlags)
 {
     SequencerCore core;

@@ -87,6 +87,16 @@ inline void fillEverything (SequencerCore& core)
     core.setLocked (true);
 }
 
+// The property names of an object in their stored order.
+inline std::vector<std::string> propertyNames (const juce::var& v)
+{
+    std::vector<std::string> names;
+    if (auto* o = v.getDynamicObject())
+        for (const auto& p : o->getProperties())
+            names.push_back (p.name.toString().toStdString());
+    return names;
+}
+
 inline juce::var parse (const std::string& text)
 {
     juce::var v;
