@@ -69,5 +69,4 @@ target_link_libraries(TesselQuillon
         juce::juce_gui_extra
         PkgConfig::TESSEL_CODECS
     PUBLIC
-        juce::juce_recommended_config_flags
-        juce::juce_recommended_lto_flags)
+        juce::juce_recommended_config_flags)
