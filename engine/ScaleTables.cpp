@@ -1,4 +1,5 @@
 #include "ScaleTables.h"
+#include "EngineMath.h"
 
 #include <string_view>
 #include <unordered_map>
@@ -98,9 +99,10 @@ namespace detail
     bool tableChordTones (std::string_view scaleName, int n, DegreeList& out)
     {
         out = {};
+        const int count = degreeCount (n);  // a count below 2 still keeps the root
         if (const auto* degrees = chordDegreesForScale (scaleName))
             for (const int32_t d : *degrees)
-                if (d < n)
+                if (d < count)
                     out.push_back (d);
         return ! out.empty();
     }

@@ -110,6 +110,8 @@ TEST (ChordToneDegrees, TableOrTriadWithOneDraw)
         { "11-LIM OTONAL", 3, 0.9, { 0, 2 }, 0 },     // degrees at or above n are dropped
         { "WOLF PYTHAG", 7, 0.1, { 0, 4 }, 0 },
         { "CARLOS ALPHA", 1, 0.1, { 0 }, 0 },
+        { "CARLOS ALPHA", 0, 0.1, { 0 }, 0 },         // a count below 2 reads as 1: root, no draw
+        { "PELOG 7", -3, 0.1, { 0 }, 0 },
         { "MAJOR", 7, 0.34, { 0, 2, 4, 6 }, 1 },
         { "MAJOR", 7, 0.35, { 0, 2, 4 }, 1 },         // the seventh needs a draw below 0.35
         { "MAJ PENT", 5, 0.0, { 0, 2, 4 }, 1 },       // draw taken but unused
