@@ -39,18 +39,23 @@ namespace
         }
     };
 
-    // The slot's pulse pattern for a clamped spread. The nine possible patterns are
-    // built once, so the per-step pitch lookups on the audio thread stay cheap.
+    // The nine possible pulse patterns, built when the library loads so the per-step pitch
+    // lookups on the audio thread stay cheap and never build anything.
+    std::array<std::array<int32_t, 8>, 9> buildSlotPatterns()
+    {
+        std::array<std::array<int32_t, 8>, 9> all {};
+        for (int k = 0; k <= 8; ++k)
+            all[(size_t) k] = bjorklund (8, k);
+        return all;
+    }
+
+    const std::array<std::array<int32_t, 8>, 9> slotPatterns = buildSlotPatterns();
+
+    // The slot's pulse pattern for a clamped spread.
     const std::array<int32_t, 8>& slotPattern (float spread)
     {
-        static const auto patterns = [] {
-            std::array<std::array<int32_t, 8>, 9> all {};
-            for (int k = 0; k <= 8; ++k)
-                all[(size_t) k] = bjorklund (8, k);
-            return all;
-        }();
         const int pulses = detail::clampInt (detail::roundToInt (spread * 8.0f), 1, 8);
-        return patterns[(size_t) pulses];
+        return slotPatterns[(size_t) pulses];
     }
 }
 

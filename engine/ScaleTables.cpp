@@ -158,4 +158,14 @@ int algoModeForName (std::string_view name)
     return lookup (map, name, 1);
 }
 
+void prepareTables()
+{
+    scaleTable();
+    findScaleCents ({});
+    chordDegreesForScale ({});
+    pitchClassForNoteName ({});
+    degreeForRomanNumeral ({});
+    algoModeForName ({});
+}
+
 } // namespace TesselEngine

@@ -35,6 +35,10 @@ struct DegreeList
     void push_back (int32_t d) { if (count < capacity) items[count++] = d; }
 };
 
+// Builds every lookup table of this file now. The tables are otherwise built on first use,
+// which must not be a call on the audio thread.
+void prepareTables();
+
 // The 47 scales in display order.
 const std::vector<ScaleDef>& scaleTable();
 

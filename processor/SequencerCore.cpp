@@ -34,6 +34,7 @@ SequencerCore::SequencerCore()
     pendingNoteOffs.reserve ((size_t) pendingCapacity);
     scheduledNotes.reserve ((size_t) scheduledCapacity);
     blockEvents.reserve ((size_t) blockEventCapacity);
+    TesselEngine::prepareTables();
 
     static const char* const degrees[] = { "I", "VI", "III", "VII" };
     static const int modes[] = { 0, 2, 1, 0 };  // EUCLID, NIBBLER, TURING, EUCLID
