@@ -173,12 +173,12 @@ void SequencerCore::evaluateStep (int c, int s, int i, int n, double stepSeconds
     {
         const int H = getHoldCount (c, s);
         const double E = std::pow (5.0, 1.0 - 2.0 * (double) ratchetShape[(size_t) c][(size_t) s]);
-        const double span = sampleRate * ((double) H * stepSeconds);
+        const double span = (double) H * stepSeconds;  // the hold span, in seconds
         const float decay = ratchetDecay[(size_t) c][(size_t) s];
         for (int j = 1; j < K; ++j)
         {
             const double frac = (double) j / (double) (K - 1);
-            const int start = i + toSamples (std::round (std::pow (frac, E) * span));
+            const int start = i + toSamples (std::round (std::pow (frac, E) * sampleRate * span));
             const float scaled = (1.0f - (float) j * (decay * 0.8f) / (float) (K - 1)) * (float) velocity;
             hits[(size_t) j] = { start, juce::jlimit (1, 127, (int) std::round (scaled)) };
         }

@@ -193,6 +193,21 @@ const std::vector<Scenario>& scenarios()
           3000,
           { on (0, C4), off (512, C4), on (2048, C4), off (2560, C4) } },
 
+        { "a ratchet hit position is rounded from fraction x rate x span, in that order",
+          [] (CoreHarness& h)
+          {
+              // 50 bpm at factor 3 and 44100 Hz: hit 3 of 5 lies at 0.75 x 44100 x 0.1 s, which
+              // comes to just under 3307.5; taken as 0.75 x (44100 x 0.1) it is 3307.5 exactly.
+              h.sampleRate = 44100.0;
+              h.head.tempo = 50.0;
+              h.core.setDivMult (5);
+              h.setGate (0, 0, slotPosition (7));
+              h.core.setStepRatchet (0, 0, 5, 0.5f, 0.0f);
+              h.core.setSeqLength (1);
+          },
+          4000,
+          { on (0, C4), off (1102, C4), on (1103, C4), off (2204, C4), on (2205, C4), off (3306, C4), on (3307, C4) } },
+
         { "chord degree, octave label and key move the note",
           [] (CoreHarness& h) { h.setGate (0, 0, 0.5f); h.core.setSlotChord (0, "III", "+1"); h.core.setKey ("D"); h.core.setSeqLength (2); },
           1000,
