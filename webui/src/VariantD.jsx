@@ -13,8 +13,6 @@ import {
 } from "./pipeline.js";
 import { SHARED_ANIMATIONS_CSS } from "./animations.js";
 
-const { useState, useEffect, useRef, useMemo, useCallback } = React;
-
 const READY_FALLBACK_MS = 2000;
 const PREVIEW_SEND_DELAY_MS = 400;
 
@@ -78,6 +76,7 @@ const cap = (k) => "set" + k[0].toUpperCase() + k.slice(1);
 // One state object per group, with a named setter per key (setParamsRaw, setScale, ...)
 // that accepts a value or an updater, like a useState setter.
 function useStateGroup(init) {
+  const { useState, useMemo } = React;
   const [state, setState] = useState(init);
   const setters = useMemo(() => {
     const out = {};
@@ -93,6 +92,9 @@ function useStateGroup(init) {
 }
 
 function VariantD() {
+  // React is read when rendering, never at load, so this script publishes its globals even
+  // when the library failed to load.
+  const { useState, useEffect, useRef, useMemo, useCallback } = React;
   const [m, setMirror, ms] = useStateGroup(() => defaultMirror(window.QuillState));
   const [ui, , us] = useStateGroup(defaultPageState);
   const [stateReady, setStateReady] = useState(false);

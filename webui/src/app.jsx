@@ -1,11 +1,10 @@
 // Root component: the main view on a scaled design canvas, or the snapshot tree at window size.
 import { canvasScale, DESIGN_W, DESIGN_H } from "./scale.js";
 
-const { useState, useEffect, useLayoutEffect } = React;
-
 const windowScale = () => canvasScale(window.innerWidth, window.innerHeight);
 
 function App() {
+  const { useState, useEffect, useLayoutEffect } = React;
   const [tweaks] = useState(() => ({ ...(window.__quillTweaks || {}) }));
   const [scale, setScale] = useState(windowScale);
 

@@ -31,14 +31,27 @@ test('an error before mount shows in the splash stage line, in red, as text', as
     }
 });
 
-test('without ReactDOM the stages still advance and the splash names the failure', async () => {
-    const h = await openPage({ overrides: { 'vendor/react-dom.production.min.js': null } });
-    try {
-        await h.page.waitForFunction(() => document.getElementById('boot-stage').textContent.startsWith('\u26a0 '));
-        const text = await h.page.evaluate(() => document.getElementById('boot-stage').textContent);
-        assert.match(text, /ReactDOM is not defined/);
-    } finally {
-        await h.close();
+test('without the libraries the page scripts still load and the splash names the failure', async () => {
+    const cases = [
+        { name: 'ReactDOM missing', missing: ['vendor/react-dom.production.min.js'] },
+        { name: 'React and ReactDOM missing', missing: ['vendor/react.production.min.js', 'vendor/react-dom.production.min.js'] },
+    ];
+    for (const c of cases) {
+        const h = await openPage({ overrides: Object.fromEntries(c.missing.map((p) => [p, null])) });
+        try {
+            await h.page.waitForFunction(() => /ReactDOM is not defined/.test(document.getElementById('boot-stage').textContent), null, { timeout: 8000 })
+                .catch(() => {});
+            const seen = await h.page.evaluate(() => ({
+                text: document.getElementById('boot-stage').textContent,
+                view: typeof window.VariantD,
+                pads: typeof window.OctagonSequencer,
+                algo: typeof (window.TesselAlgo && window.TesselAlgo.computeSteps),
+            }));
+            assert.match(seen.text, /^\u26a0 .*ReactDOM is not defined/, c.name);
+            assert.deepEqual([seen.view, seen.pads, seen.algo], ['function', 'function', 'function'], `${c.name}: the page scripts defined their globals`);
+        } finally {
+            await h.close();
+        }
     }
 });
 
