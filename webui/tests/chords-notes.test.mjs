@@ -44,7 +44,7 @@ test('note of a pitch value', () => {
     [0.5, { ...base, sqzHigh: 100, sqzLow: 100 }, 60, 0],
     [0, { ...base, sqzHigh: 100, sqzLow: 100, musicKey: 'D' }, 62, 0],
     [0, { ...base, sqzLow: 50 }, 54, 0], // C3 halfway toward C4
-    [0.999, { ...base, sqzHigh: 50 }, 72, -50], // B5 halfway toward C4: 8350 -> 7175
+    [0.999, { ...base, sqzHigh: 50 }, 72, -50], // B5 halfway toward C4: 8300 -> 7150
     [0, { ...base, chord: 'V/3' }, 67, 0], // degree 4 and one octave up
     [0, { ...base, chord: 'I', extraOctaves: -1 }, 36, 0],
     [0, { ...base, scale: 'NOT A SCALE' }, 48, 0],
