@@ -99,12 +99,18 @@ void SequencerCore::setSlotChord (int slot, const juce::String& degree, const ju
     if (! validSlot (slot))
         return;
     const juce::ScopedLock sl (lock);
-    slots[(size_t) slot].deg = degree.toStdString();
-    slots[(size_t) slot].inv = octave.toStdString();
+    // Names over the length limit are ignored here as they are in a restored document, so
+    // whatever the page sets also survives a save and restore.
+    if (isAcceptableName (degree))
+        slots[(size_t) slot].deg = degree.toStdString();
+    if (isAcceptableName (octave))
+        slots[(size_t) slot].inv = octave.toStdString();
 }
 
 void SequencerCore::setScale (const juce::String& name)
 {
+    if (! isAcceptableName (name))
+        return;
     const juce::ScopedLock sl (lock);
     scale = name;
     scaleSize = scaleSizeForName (scale);
@@ -114,6 +120,8 @@ void SequencerCore::setScale (const juce::String& name)
 
 void SequencerCore::setKey (const juce::String& name)
 {
+    if (! isAcceptableName (name))
+        return;
     const juce::ScopedLock sl (lock);
     key = name;
 }

@@ -2,6 +2,7 @@
 // pattern array and exactly which calls move which change counter.
 
 #include "SequencerCore.h"
+#include "CoreLimits.h"
 
 #include <gtest/gtest.h>
 
@@ -338,6 +339,31 @@ TEST (CoreSetters, ChordLabelsAreStoredVerbatim)
     EXPECT_EQ (c.slots[3].inv, "-2");
     c.setKey ("Db");
     EXPECT_EQ (c.key, "Db");
+}
+
+TEST (CoreSetters, NamesOverTheLengthLimitAreIgnored)
+{
+    const auto longest = juce::String::repeatedString ("A", CoreLimits::maxNameLength);
+    const auto tooLong = longest + "A";
+
+    SequencerCore c;
+    const int patternBefore = c.patternVersion;
+    c.setScale (tooLong);
+    c.setKey (tooLong);
+    c.setSlotChord (1, tooLong, "+1");
+    c.setSlotChord (2, "IV", tooLong);
+    EXPECT_EQ (c.scale, "MAJOR");
+    EXPECT_EQ (c.key, "C");
+    EXPECT_EQ (c.slots[1].deg, "VI");
+    EXPECT_EQ (c.slots[1].inv, "+1");
+    EXPECT_EQ (c.slots[2].deg, "IV");
+    EXPECT_EQ (c.slots[2].inv, "\xE2\x80\x94");
+    EXPECT_EQ (c.patternVersion, patternBefore);  // an ignored scale recomputes nothing
+
+    c.setScale (longest);
+    c.setKey (longest);
+    EXPECT_EQ (c.scale, longest);
+    EXPECT_EQ (c.key, longest);
 }
 
 TEST (CoreSetters, AccessorsOutsideTheTablesAreNeutral)
