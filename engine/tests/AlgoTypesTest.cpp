@@ -1,4 +1,5 @@
 #include "TesselEngine.h"
+#include "TestHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -7,19 +8,7 @@
 
 using namespace TesselEngine;
 
-namespace
-{
-AlgoSlotIn params (float density, float spread, float bias, float loop, int32_t n = 7)
-{
-    AlgoSlotIn in;
-    in.density = density;
-    in.spread = spread;
-    in.bias = bias;
-    in.loop = loop;
-    in.scaleSize = n;
-    return in;
-}
-}
+using TesselEngineTest::params;
 
 TEST (Prng, FirstDrawsOfMulberry32)
 {
