@@ -31,7 +31,6 @@ namespace
                 case 0:    out += '"'; return;
                 case '"':  out += "\\\""; break;
                 case '\\': out += "\\\\"; break;
-                case '\a': out += "\\a"; break;
                 case '\b': out += "\\b"; break;
                 case '\f': out += "\\f"; break;
                 case '\t': out += "\\t"; break;

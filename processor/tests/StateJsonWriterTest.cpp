@@ -26,7 +26,10 @@ TEST (StateJsonWriter, LaysOutTextAsTheFrameworkDoes)
                                { "text", juce::String::fromUTF8 ("a\"b\\\n\t\r\a\b\f\x01\x7f\xc3\xa9\xe2\x80\x94\xf0\x9f\x8e\xb5") },
                                { "nested", array ({ object ({ { "k", juce::var() } }), true, false }) } });
 
-    EXPECT_EQ (StateJson::toText (doc), juce::JSON::toString (doc).toStdString());
+    // The one difference: BEL as a JSON escape instead of the framework's "\a".
+    const auto framework = juce::JSON::toString (doc).replace ("\\a", "\\u0007").toStdString();
+    EXPECT_EQ (StateJson::toText (doc), framework);
+    EXPECT_EQ (StateJson::toText (doc).find ("\\a"), std::string::npos);
 }
 
 TEST (StateJsonWriter, NumbersReadBackExactly)
