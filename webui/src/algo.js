@@ -2,6 +2,8 @@
 // every edit. EUCLID and GRIDS gates match the engine's; TURING and NIBBLER are
 // the same kind of pattern drawn from a different random stream.
 
+import { mod } from "./mod.js";
+
 export const MODE_LIST = ["EUCLID", "TURING", "NIBBLER", "GRIDS"];
 
 export const GRIDS_PATTERNS = [
@@ -29,7 +31,7 @@ const TWO32 = 4294967296;
 export const clamp = (v, a, b) => Math.max(a, Math.min(b, v));
 // Halves toward positive infinity, the page's rounding everywhere.
 const round = Math.round;
-const mod8 = (v) => ((v % 8) + 8) % 8;
+const mod8 = (v) => mod(v, 8);
 
 // A parameter that is missing or not a number counts as the given default.
 function param(slot, key, dflt = 0) {
