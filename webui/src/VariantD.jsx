@@ -12,6 +12,7 @@ import {
   pairIdxOf, partnerOf,
 } from "./pipeline.js";
 import { SHARED_ANIMATIONS_CSS } from "./animations.js";
+import { usePadEditing } from "./padEditing.js";
 
 const READY_FALLBACK_MS = 2000;
 const PREVIEW_SEND_DELAY_MS = 400;
@@ -293,6 +294,9 @@ function VariantD() {
   const slotRates = m.speeds.map((i) => (T.SPEED_VALUES[i] !== undefined ? T.SPEED_VALUES[i] : 1));
   const effectiveBpm = transport.bpm * (T.DIVMULT_VALUES[m.divMult] !== undefined ? T.DIVMULT_VALUES[m.divMult] : 1);
 
+  // Step pads and cluster panels: pad clicks per edit mode, popups, erase, drags, panel edits.
+  const padEditing = usePadEditing({ m, ms, ui, us, playhead, effectiveRaws: raws, effectiveGates: gates });
+
   const view = {
     m, ms, ui, us, stateReady, transport, effectiveBpm, playhead, livePattern, unlockTick, algoSteps,
     displayedAlgoSteps, patterns, effectiveRaws: raws, effectiveGates: gates, stepLabels, euclidMask: mask,
@@ -300,6 +304,7 @@ function VariantD() {
     pinSqzHigh, pinSqzLow, userSnapRecall, setClusterParam, toggleRestAt, togglePad, stepNoteFromRaw,
     clusterActiveSteps: (i) => clusterActiveSteps(m.seqLength, i), ratchetKey, pairIdxOf, partnerOf,
     markPresetDocument,
+    ...padEditing, seqOverrideChord,
   };
 
   if (window.__QUILL_SNAPSHOT_VIEW) return <SnapshotView view={view} />;
@@ -325,10 +330,18 @@ function BrushedBackground() {
   );
 }
 
-const CLUSTER_SPOTS = [{ x: 530, y: 20 }, { x: 760, y: 210 }, { x: 530, y: 400 }, { x: 300, y: 210 }];
+// Interim stand-ins for the rail buttons that switch the pad edit modes.
+function InterimButton({ infoId, label, active, disabled, onClick, style, ...rest }) {
+  return (
+    <button type="button" data-info-id={infoId} onClick={disabled ? undefined : onClick} {...rest}
+      style={{ width: 80, height: 40, fontFamily: "inherit", fontSize: 10, fontWeight: 700, cursor: disabled ? "not-allowed" : "pointer",
+        background: active ? "#b5ead7" : "transparent", color: active ? "#000" : disabled ? "#555" : "#cfc6b0",
+        border: `1px solid ${active ? "#b5ead7" : "#3a3327"}`, borderRadius: 4, opacity: disabled ? 0.45 : 1, ...style }}>{label}</button>
+  );
+}
 
 function MainCanvas({ view }) {
-  const { m, ui, patterns, effectiveRaws: raws, playhead, muteMask8: muted } = view;
+  const { m, ui } = view;
   const accent = (ui.tw && ui.tw.accent) || T.DTheme.accent;
   return (
     <div
@@ -345,21 +358,23 @@ function MainCanvas({ view }) {
     >
       <BrushedBackground />
       <SharedAnimations />
-      {CLUSTER_SPOTS.map((p, c) => (
-        <div key={c} style={{ position: "absolute", left: p.x, top: p.y, width: 220, height: 220 }}>
-          <window.OctagonSequencer
-            size={220}
-            index={c}
-            steps={patterns[c]}
-            stepRaws={raws[c]}
-            active={playhead.activeCluster === c && playhead.activeStep >= 0 ? playhead.activeStep : null}
-            accent={T.DTheme.accent}
-            shapeColor={T.MODE_CYCLE[m.clusterModeIdx[c]] ? T.MODE_CYCLE[m.clusterModeIdx[c]].color : undefined}
-            mutedSteps={muted}
-            onToggle={(step) => view.togglePad(c, step)}
-          />
-        </div>
-      ))}
+      {/* interim controls until the full layout lands */}
+      <div style={{ position: "absolute", left: 250, top: 20, width: 600, height: 600, zIndex: 4 }}>
+        {window.ClusterArea && <window.ClusterArea view={view} />}
+      </div>
+      {window.MinimalHintPanel && <window.MinimalHintPanel view={view} />}
+      <div style={{ position: "absolute", left: 10, top: 130, display: "flex", flexDirection: "column", gap: 8, zIndex: 5 }}>
+        <InterimButton infoId="link_pair" label="BOOLEANS" active={m.linkedMode} disabled={ui.hideDetails} onClick={view.toggleBooleans} />
+        <InterimButton infoId="add_triplet" label="ADD TRIPLETS" active={ui.tripletsActive} onClick={view.toggleTriplets} />
+        <InterimButton infoId="hold_steps" label="HOLD STEPS" active={ui.editHoldsActive} disabled={ui.hideDetails} onClick={view.toggleHoldSteps} />
+        <InterimButton infoId="add_ratch" label="ADD RATCH" active={ui.leftBtn === "EDIT" || ui.ratchetMode} disabled={ui.hideDetails} onClick={view.toggleRatchetMode} />
+      </div>
+      <InterimButton infoId="erase" label="ERASER TAP" active={ui.erasing} title="ERASE \u2014 hold to erase rhythmically"
+        onMouseDown={view.eraseStart} onMouseUp={view.eraseEnd} onMouseLeave={() => ui.erasing && view.eraseEnd()}
+        style={{ position: "absolute", right: 490, top: 12, zIndex: 6 }} />
+      <InterimButton infoId="hide_details" label="DETERMINISTIC" active={ui.hideDetails} onClick={view.toggleDeterministic}
+        title={ui.hideDetails ? "Show details" : "Hide details"} style={{ position: "absolute", left: 10, bottom: 12, width: 110, zIndex: 60 }} />
+      {window.StepEditPopups && <window.StepEditPopups view={view} />}
     </div>
   );
 }

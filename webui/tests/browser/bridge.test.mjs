@@ -103,7 +103,7 @@ test('engine events reach the page globals and window events', async () => {
 
         // The view draws the playhead on the cluster and step it names.
         await h.fire('playhead', { cluster: 3, step: 6 });
-        await h.page.waitForFunction(() => document.querySelector('svg[data-cluster="3"] rect[data-step="6"]').getAttribute('stroke') === '#ff2bd6');
+        await h.page.waitForFunction(() => { const p = document.querySelector('svg[data-cluster="3"] rect[data-playhead]'); return !!p && p.getAttribute('data-playhead') === '6' && p.getAttribute('stroke') === '#ff2bd6'; });
         assert.deepEqual(h.errors, []);
     } finally {
         await h.close();
