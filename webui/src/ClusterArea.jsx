@@ -186,7 +186,8 @@ export function ClusterArea({ view }) {
   const lockColor = (ui.tw && ui.tw.centerLockColor) || "#e84040";
 
   return (
-    <div data-cluster-area="" style={{ position: "relative", width: 600, height: 600 }}>
+    <div data-cluster-area="" data-hold-mode={ui.editHoldsActive ? 1 : 0} data-ratchet-mode={ui.ratchetMode ? 1 : 0}
+      data-triplets={ui.tripletsActive ? 1 : 0} data-minimal={minimal ? 1 : 0} data-linked={linked ? 1 : 0} style={{ position: "relative", width: 600, height: 600 }}>
       {!minimal && <DiamondDecoration />}
       <LockRings flashKey={ui.lockFlashKey} locked={m.locked} lockColor={lockColor} />
       {linked && !minimal && <PairOverlay pairOps={m.pairOps} onCycle={(p) => view.cyclePairOp && view.cyclePairOp(p)} flashKey={ui.boolFlashKey} />}

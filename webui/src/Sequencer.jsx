@@ -195,7 +195,7 @@ function NoteCircle({ i, pad, s, label, color, index, big, onEnter, onLeave, onD
           <text fill="#fff" fontWeight={700} textAnchor="middle" dominantBaseline="central" fontSize={0.04 * s}>{label || ""}</text>
         )}
       </g>
-      <circle r={R + 8} fill="transparent" style={{ pointerEvents: "all", cursor: "ns-resize" }}
+      <circle r={R + 8} fill="transparent" data-note-hit={i} style={{ pointerEvents: "all", cursor: "ns-resize" }}
         onPointerEnter={onEnter} onPointerLeave={onLeave} onPointerDown={onDown} />
     </g>
   );
