@@ -34,8 +34,13 @@ function sameOctagonProps(a, b) {
 }
 
 let memoOctagon = null;
-// React is read at render time only, so the memoised octagon is made on first use.
+let memoPanels = null;
+// React is read at render time only, so the memoised parts are made on first use.
 const Octagon = () => (memoOctagon ||= React.memo(window.OctagonSequencer, sameOctagonProps));
+const Panels = () => (memoPanels ||= {
+  ModeTag: React.memo(ModeTag), ReadoutPanel: React.memo(ReadoutPanel), DegInvRoot: React.memo(DegInvRoot),
+  DiamondDecoration: React.memo(DiamondDecoration), LockRings: React.memo(LockRings), PairOverlay: React.memo(PairOverlay),
+});
 
 function ClusterColumn(props) {
   const {
@@ -43,6 +48,7 @@ function ClusterColumn(props) {
     onCycleMode, onParam, onSpeed, onChord, onCopy, onPaste,
   } = props;
   const O = Octagon();
+  const { ModeTag: Tag, ReadoutPanel: Readout, DegInvRoot: Chord } = Panels();
   return (
     <div data-octagon-cluster={c}
       style={{
@@ -53,7 +59,7 @@ function ClusterColumn(props) {
       }}>
       <div style={{ pointerEvents: "auto", height: 26, display: "flex", alignItems: "center", gap: 6 }}>
         {!minimal ? (
-          <div data-info-id="mode_tag"><ModeTag key={mode.mode} label={mode.mode} color={mode.color} onClick={onCycleMode} /></div>
+          <div data-info-id="mode_tag"><Tag key={mode.mode} label={mode.mode} color={mode.color} onClick={onCycleMode} /></div>
         ) : (
           <>
             <button type="button" data-cluster-copy={c} onClick={onCopy}
@@ -70,12 +76,12 @@ function ClusterColumn(props) {
           animation: pasteFlashKey > 0 ? "clusterPasteFlash 520ms ease-out" : undefined }}>
         <O {...oct} />
         {!minimal && (
-          <ReadoutPanel params={mode.rows} raw={params} onParamChange={onParam} speed={speed} onSpeedChange={onSpeed}
+          <Readout params={mode.rows} raw={params} onParamChange={onParam} speed={speed} onSpeedChange={onSpeed}
             color={mode.color} accent={THEME_ACCENT} />
         )}
       </div>
       {!minimal && (
-        <DegInvRoot deg={chord.deg} inv={chord.inv} root={chord.root} color={mode.color} onChange={onChord} pulse={pulse} />
+        <Chord deg={chord.deg} inv={chord.inv} root={chord.root} color={mode.color} onChange={onChord} pulse={pulse} />
       )}
     </div>
   );
@@ -184,13 +190,15 @@ export function ClusterArea({ view }) {
 
   const { activeCluster, activeStep, partnerCluster, partnerStep } = playhead;
   const lockColor = (ui.tw && ui.tw.centerLockColor) || "#e84040";
+  const P = Panels();
+  const cyclePair = useCallback((p) => view.cyclePairOp && view.cyclePairOp(p), [view.cyclePairOp]); // eslint-disable-line react-hooks/exhaustive-deps
 
   return (
     <div data-cluster-area="" data-hold-mode={ui.editHoldsActive ? 1 : 0} data-ratchet-mode={ui.ratchetMode ? 1 : 0}
       data-triplets={ui.tripletsActive ? 1 : 0} data-minimal={minimal ? 1 : 0} data-linked={linked ? 1 : 0} style={{ position: "relative", width: 600, height: 600 }}>
-      {!minimal && <DiamondDecoration />}
-      <LockRings flashKey={ui.lockFlashKey} locked={m.locked} lockColor={lockColor} />
-      {linked && !minimal && <PairOverlay pairOps={m.pairOps} onCycle={(p) => view.cyclePairOp && view.cyclePairOp(p)} flashKey={ui.boolFlashKey} />}
+      {!minimal && <P.DiamondDecoration />}
+      <P.LockRings flashKey={ui.lockFlashKey} locked={m.locked} lockColor={lockColor} />
+      {linked && !minimal && <P.PairOverlay pairOps={m.pairOps} onCycle={cyclePair} flashKey={ui.boolFlashKey} />}
       {[0, 1, 2, 3].map((c) => {
         const mode = MODE_CYCLE[m.clusterModeIdx[c]] || MODE_CYCLE[0];
         let active = activeCluster === c && activeStep >= 0 ? activeStep : null;

@@ -13,6 +13,28 @@ const RED = "#ff3838";
 const NOTE_LABEL = /^([A-G]#?-?\d+)([+-]\d+\u00a2)$/;
 const noPointer = { pointerEvents: "none" };
 
+// Geometry depends on the radius only; cached so the memoised pads get the same objects each render.
+const geometryCache = new Map();
+function geometry(radius) {
+  let g = geometryCache.get(radius);
+  if (!g) {
+    g = { ...octagonPadPositions(radius), path: octagonPath(radius) };
+    geometryCache.set(radius, g);
+  }
+  return g;
+}
+
+// React is read at render time only, so memoised parts are made on first use.
+const memoCache = new Map();
+function memo(component) {
+  let m = memoCache.get(component);
+  if (!m) {
+    m = React.memo(component);
+    memoCache.set(component, m);
+  }
+  return m;
+}
+
 function Defs({ index }) {
   return (
     <defs>
@@ -264,8 +286,10 @@ function OctagonSequencer(props) {
   const r = 0.42 * s;
   const margin = Math.round(0.18 * s);
   const box = s + 2 * margin;
-  const padGeo = octagonPadPositions(0.5 * s);
-  const outline = octagonPadPositions(r);
+  const padGeo = geometry(0.5 * s);
+  const outline = geometry(r);
+  const PadM = memo(Pad);
+  const DefsM = memo(Defs);
   const colour = shapeColor || accent;
   const win = rangeWindow(slotStart, slotEnd);
   const partial = win.length < 8;
@@ -288,10 +312,10 @@ function OctagonSequencer(props) {
   return (
     <svg width={box} height={box} viewBox={`${-box / 2} ${-box / 2} ${box} ${box}`} data-cluster={index}
       style={{ overflow: "visible", margin: -margin, pointerEvents: "none", display: "block", fontFamily: "'JetBrains Mono', monospace" }}>
-      <Defs index={index} />
+      <DefsM index={index} />
       {pairFlash && pairFlash.active && <PairHalo key={pairFlash.key} index={index} r={r} flash={pairFlash} />}
-      {playing && <polygon points={octagonPath(r)} fill={accent} fillOpacity={0.14} style={noPointer} />}
-      <polygon points={octagonPath(r)} fill="none" stroke="currentColor" strokeWidth={playing ? 1.5 : 1}
+      {playing && <polygon points={outline.path} fill={accent} fillOpacity={0.14} style={noPointer} />}
+      <polygon points={outline.path} fill="none" stroke="currentColor" strokeWidth={playing ? 1.5 : 1}
         strokeOpacity={playing ? 0.45 : 0.18} style={noPointer} />
       {partial && (
         <g filter={`url(#softGlow-${index})`} style={noPointer} data-range-edges={win.length}>
@@ -304,7 +328,7 @@ function OctagonSequencer(props) {
       )}
       <ActiveFigure index={index} mids={outline.pads} steps={steps} color={colour} />
       {padGeo.pads.map((p, i) => (
-        <Pad key={i} i={i} p={p} s={s} index={index} on={!!(steps && steps[i])} muted={!!(mutedSteps && mutedSteps[i])}
+        <PadM key={i} i={i} p={p} s={s} index={index} on={!!(steps && steps[i])} muted={!!(mutedSteps && mutedSteps[i])}
           ratchet={ratchetSteps ? ratchetSteps[i] || 0 : 0} editing={ratchetEditing === i} disabled={isDisabled(i)}
           active={playing && active === i} outOfRange={!inRange(i, win)} raw={stepRaws ? stepRaws[i] : 0} hasRaws={!!stepRaws}
           accent={accent} playheadColor={playheadColor} hold={holdInfos ? holdInfos[i] : null} minimal={minimal}
