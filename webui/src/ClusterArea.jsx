@@ -47,13 +47,16 @@ function ClusterColumn(props) {
     c, mode, minimal, live, oct, params, speed, chord, pulse, clipboardFull, pasteFlashKey,
     onCycleMode, onParam, onSpeed, onChord, onCopy, onPaste,
   } = props;
+  const { useState } = React;
+  // The enlarged readout must rise above the neighbouring columns too, so its column does.
+  const [raised, setRaised] = useState(false);
   const O = Octagon();
   const { ModeTag: Tag, ReadoutPanel: Readout, DegInvRoot: Chord } = Panels();
   return (
     <div data-octagon-cluster={c}
       style={{
         position: "absolute", top: DIAMOND_POS[c].top, left: DIAMOND_POS[c].left, transform: DIAMOND_POS[c].shift,
-        display: "flex", flexDirection: "column", alignItems: "center", gap: 4, zIndex: 2, pointerEvents: "none",
+        display: "flex", flexDirection: "column", alignItems: "center", gap: 4, zIndex: raised ? 30 : 2, pointerEvents: "none",
         fontFamily: MONO, opacity: live ? 1 : 0.28, filter: live ? "none" : "saturate(0.2)",
         transition: "opacity 220ms, filter 220ms",
       }}>
@@ -77,7 +80,7 @@ function ClusterColumn(props) {
         <O {...oct} />
         {!minimal && (
           <Readout params={mode.rows} raw={params} onParamChange={onParam} speed={speed} onSpeedChange={onSpeed}
-            color={mode.color} accent={THEME_ACCENT} />
+            color={mode.color} accent={THEME_ACCENT} onHoverChange={setRaised} />
         )}
       </div>
       {!minimal && (

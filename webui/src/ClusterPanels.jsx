@@ -84,12 +84,13 @@ export function HSliderF({ value, onChange, color, width = 56, bipolar = false, 
   );
 }
 
-export function ReadoutPanel({ params, raw, onParamChange, speed, onSpeedChange, color, accent }) {
+export function ReadoutPanel({ params, raw, onParamChange, speed, onSpeedChange, color, accent, onHoverChange }) {
   const { useState } = React;
   const [hover, setHover] = useState(false);
+  const hoverTo = (v) => { setHover(v); if (onHoverChange) onHoverChange(v); };
   return (
     <div data-readout=""
-      onMouseEnter={() => setHover(true)} onMouseLeave={() => setHover(false)}
+      onMouseEnter={() => hoverTo(true)} onMouseLeave={() => hoverTo(false)}
       style={{
         position: "absolute", left: "50%", top: "50%", minWidth: 116, padding: "5px 6px", fontFamily: MONO, fontSize: 8.5,
         transform: `translate(-50%, -50%) scale(${hover ? 1.85 : 1})`, transition: "transform 180ms cubic-bezier(0.34, 1.56, 0.64, 1)",

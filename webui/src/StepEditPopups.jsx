@@ -19,13 +19,13 @@ function CloseButton({ onClick }) {
   );
 }
 
-function PopupFrame({ kind, pos, size, bg, rim, title, edit, onClose, children }) {
+function PopupFrame({ kind, pos, size, bg, rim, title, edit, onClose, children, gap = 8 }) {
   const at = popupPlacement(pos.x, pos.y, size.w, size.h);
   return (
     <div data-popup={kind} data-cluster={edit.cluster} data-step={edit.step}
       style={{ position: "absolute", left: at.x, top: at.y, width: size.w, height: size.h, zIndex: 60, background: bg,
         border: `2px solid ${rim}`, borderRadius: 10, boxShadow: `0 0 18px ${rim}66, 0 8px 24px rgba(0,0,0,0.6)`,
-        fontFamily: MONO, color: "#e8e3d8", padding: "12px 16px", boxSizing: "border-box", display: "flex", flexDirection: "column", gap: 8 }}>
+        fontFamily: MONO, color: "#e8e3d8", padding: "12px 16px", boxSizing: "border-box", display: "flex", flexDirection: "column", gap }}>
       <div>
         <div style={{ fontFamily: GROTESK, fontSize: 18, fontWeight: 700, color: rim, letterSpacing: "0.06em" }}>{title}</div>
         <div style={{ fontSize: 10, color: INK_DIM, letterSpacing: "0.12em" }}>{"S" + (edit.cluster + 1) + " STEP " + (edit.step + 1)}</div>
@@ -139,7 +139,7 @@ function RatchetPopup({ view }) {
   const rec = { ...RATCHET_DEFAULTS, ...(m.ratchets[key] || {}) };
   const set = (patch) => view.updateRatchet && view.updateRatchet(key, patch);
   return (
-    <PopupFrame kind="ratchet" pos={ui.ratchetPos} size={RATCHET_POPUP} bg="#0c0e14" rim={GREEN} title="RATCHET" edit={ui.ratchetEdit}
+    <PopupFrame kind="ratchet" pos={ui.ratchetPos} size={RATCHET_POPUP} bg="#0c0e14" rim={GREEN} title="RATCHET" edit={ui.ratchetEdit} gap={14}
       onClose={() => view.closeRatchetEdit && view.closeRatchetEdit()}>
       <RatchetSlider label="COUNT" value={rec.count} min={1} max={8} step={1} color={GREEN} suffix="x" onChange={(v) => set({ count: v })} />
       <RatchetSlider label="TIMING" value={rec.timing} min={0} max={1} step={0.01} color="#5bd9d9" displayValue={timingLabel(rec.timing)}
