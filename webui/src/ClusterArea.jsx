@@ -62,7 +62,7 @@ function ClusterColumn(props) {
       }}>
       <div style={{ pointerEvents: "auto", height: 26, display: "flex", alignItems: "center", gap: 6 }}>
         {!minimal ? (
-          <div data-info-id="mode_tag"><Tag key={mode.mode} label={mode.mode} color={mode.color} onClick={onCycleMode} /></div>
+          <div data-info-id="mode_tag"><Tag label={mode.mode} color={mode.color} onClick={onCycleMode} /></div>
         ) : (
           <>
             <button type="button" data-cluster-copy={c} onClick={onCopy}

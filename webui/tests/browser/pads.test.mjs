@@ -319,6 +319,8 @@ test('cluster panels: mode tag, linked speed, chord cells by drag and wheel', as
     };
     let ev = await act(() => h.page.click('[data-octagon-cluster="1"] [data-info-id="mode_tag"] button'));
     assert.deepEqual(ev.filter((e) => e.name === 'setSlotMode').map((e) => e.payload.mode), ['EUCLID', 'EUCLID', 'TURING', 'NIBBLER'], 'GRIDS -> EUCLID');
+    assert.deepEqual(await h.page.$eval('[data-octagon-cluster="1"] [data-mode-tag]', (el) => [el.textContent, getComputedStyle(el).animationName]),
+        ['EUCLID', 'quillModeBump'], 'the tag shows the new mode and bumps');
 
     const speed = await h.page.locator('[data-octagon-cluster="2"] [data-speed-slider]').boundingBox();
     ev = await act(() => h.page.mouse.click(speed.x + 2, speed.y + speed.height / 2));

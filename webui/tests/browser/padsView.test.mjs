@@ -29,8 +29,13 @@ const fullDoc = () => engineDocument({
     ratchetCount: Object.assign(new Array(32).fill(1), { 17: 3 }),
 });
 
-async function openFull(options = {}) {
+// With clock: playwright's clock runs the page from its first script (flowing until paused).
+async function openFull(options = {}, { clock = false } = {}) {
     const h = await openPage(options);
+    if (clock) {
+        await h.page.clock.install();
+        await h.page.reload();
+    }
     await h.waitForEvent('requestFullState', { timeout: 20000 });
     await h.fire('fullState', fullDoc());
     await waitReady(h.page);
@@ -76,7 +81,7 @@ test('popups at 1280 x 640 and 640 x 320 stay inside the view and show all their
 });
 
 test('linked mode: each cluster walks its own slots and lights its triplet dots; dots toggle in the page only', async () => {
-    const h = await openFull();
+    const h = await openFull({}, { clock: true });
     try {
         const base = (await h.events()).length;
         await h.page.click('svg[data-cluster="0"] [data-triplet="1"] circle:last-child');
@@ -84,7 +89,6 @@ test('linked mode: each cluster walks its own slots and lights its triplet dots;
         assert.equal(await h.page.getAttribute('svg[data-cluster="0"] [data-triplet="1"]', 'data-on'), '1');
         assert.deepEqual((await h.events()).slice(base).map((e) => e.name), [], 'triplet dots stay in the page');
 
-        await h.page.clock.install();
         await h.fire('transport', { bpm: 120, playing: true });
         await h.page.clock.pauseAt(Date.now() + 60000);
         const seen = new Set();
@@ -105,7 +109,7 @@ test('linked mode: each cluster walks its own slots and lights its triplet dots;
 });
 
 test('measure: one "playhead" with the full main view, and React commits per bar without engine events', async () => {
-    const h = await openFull({ initScripts: [countCommits] });
+    const h = await openFull({ initScripts: [countCommits] }, { clock: true });
     try {
         await h.fire('transport', { bpm: 120, playing: true });
         // Main-thread time from the listener call until the render, commit and effects it queued have run.
@@ -145,8 +149,18 @@ test('measure: one "playhead" with the full main view, and React commits per bar
         const median = (list) => [...list].sort((a, b) => a - b)[Math.floor(list.length / 2)];
         const wall = median(walls);
         const cpu = median(cpus);
+        // React's own work for one event, rendered, committed and its effects run at once.
+        const react = await h.page.evaluate(async (list) => {
+            const times = [];
+            for (const p of list) {
+                const t0 = performance.now();
+                ReactDOM.flushSync(() => window.__tesselHarness.fire('playhead', p));
+                times.push(performance.now() - t0);
+                await new Promise((r) => setTimeout(r, 15));
+            }
+            return times;
+        }, heads);
 
-        await h.page.clock.install();
         await h.page.clock.pauseAt(Date.now() + 60000);
         await h.page.clock.runFor(500);
         const before = await h.page.evaluate(() => window.__commits);
@@ -162,7 +176,7 @@ test('measure: one "playhead" with the full main view, and React commits per bar
             const prev = slots.map((s) => JSON.stringify(slotAt(s, t - 1))).join();
             if (now !== prev) changes.add(t);
         }
-        console.log(`[timing] pads: main-thread time to apply one "playhead" (full view, linked, triplets), median of ${heads.length}: ${cpu.toFixed(2)} ms thread time, ${wall.toFixed(2)} ms wall`);
+        console.log(`[timing] pads: main-thread time to apply one "playhead" (full view, linked, triplets), median of ${heads.length}: ${cpu.toFixed(2)} ms thread time, ${wall.toFixed(2)} ms wall, ${median(react).toFixed(2)} ms of it React's synchronous work`);
         console.log(`[timing] pads: React commits per bar without engine events: ${perBar} (slot changes in a bar: ${changes.size / 2})`);
         assert.equal(starts.length, heads.length);
         assert.ok(cpu > 0 && cpu <= wall + 1, `playhead apply ${cpu} ms`);
