@@ -2,6 +2,7 @@
 // the chord row.
 import { SPEED_LABELS, DEG_LIST, INV_LIST, ROOT_LIST } from "./tables.js";
 import { cycleSteps, cycleEntry } from "./stepEditing.js";
+import { designScale } from "./padEditing.js";
 
 const clamp01 = (v) => Math.max(0, Math.min(1, v));
 const MONO = "'JetBrains Mono', monospace";
@@ -139,10 +140,11 @@ function ChordCell({ label, list, value, color, pulse, onChange }) {
   const onPointerDown = (e) => {
     e.preventDefault();
     const y0 = e.clientY;
+    const k = designScale();
     let lastS = 0;
     let sent = latest.current.value;
     const move = (ev) => {
-      const s = Math.trunc((y0 - ev.clientY) / 12);
+      const s = Math.trunc(((y0 - ev.clientY) * k) / 12);
       if (s === lastS) return;
       sent = cycleSteps(list, sent, s - lastS);
       lastS = s;

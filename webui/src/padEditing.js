@@ -18,7 +18,7 @@ export function designPointOf(e) {
 }
 
 // Design pixels per client pixel, so drag distances mean the same at every window size.
-function designScale() {
+export function designScale() {
   const root = document.querySelector("[data-quill-scan]");
   const w = root ? root.getBoundingClientRect().width : 0;
   return w > 0 ? (root.offsetWidth || w) / w : 1;
