@@ -25,7 +25,7 @@ function sameOctagonProps(a, b) {
     if (k === "pairFlash") {
       const x = a.pairFlash;
       const y = b.pairFlash;
-      if (x.active !== y.active || x.key !== y.key || x.color !== y.color) return false;
+      if (!x || !y ? x !== y : x.active !== y.active || x.key !== y.key || x.color !== y.color) return false;
     } else if (a[k] !== b[k]) {
       return false;
     }
@@ -219,7 +219,7 @@ export function ClusterArea({ view }) {
           rangeDragging: ui.rangeDrag && ui.rangeDrag.cluster === c ? ui.rangeDrag.which : null, onRangeMouseDown: cb.onRange,
           tripletsActive: ui.tripletsActive, tripletBits: ui.tripletBits[c], activeTriplet: linked ? heads[c].triplet : -1,
           onTripletToggle: cb.onTriplet,
-          pairFlash: { active: pairPlaying, key: pairPlaying ? activeCluster + "-" + activeStep : "", color: PAIR_BLUE },
+          pairFlash: linked ? { active: pairPlaying, key: pairPlaying ? activeCluster + "-" + activeStep : "", color: PAIR_BLUE } : null,
           hideDetails: minimal, deterministic: minimal, stepLabels: minimal ? view.stepLabels[c] : null,
           stepGates: minimal ? view.effectiveGates[c] : null, onToggle: cb.onToggle, onDetPadPointerDown: cb.onDet,
         };

@@ -81,9 +81,35 @@ function Defs({ index }) {
 
 const ringStyle = (anim) => ({ transformBox: "fill-box", transformOrigin: "center", animation: anim, pointerEvents: "none" });
 
+// The halo stays mounted (hidden while its pair is silent); each new key restarts its rings'
+// animations in place, which looks like a fresh mount without creating elements inside the
+// filter at every step. The animations are looked up once, after the first frame, when styles
+// are up to date and the lookup costs nothing.
 function PairHalo({ index, r, flash }) {
+  const { useRef, useEffect, useLayoutEffect } = React;
+  const ref = useRef(null);
+  const anims = useRef(null);
+  const first = useRef(true);
+  useEffect(() => {
+    let timer = 0;
+    const raf = requestAnimationFrame(() => {
+      timer = setTimeout(() => {
+        const g = ref.current;
+        anims.current = g && g.getAnimations ? g.getAnimations({ subtree: true }) : [];
+      }, 0);
+    });
+    return () => { cancelAnimationFrame(raf); clearTimeout(timer); };
+  }, []);
+  useLayoutEffect(() => {
+    if (first.current) { first.current = false; return; }
+    for (const a of anims.current || []) {
+      a.currentTime = 0;
+      a.play();
+    }
+  }, [flash.key]);
   return (
-    <g key={flash.key} filter={`url(#pairGoo-${index})`} style={noPointer} data-pair-flash={flash.key}>
+    <g ref={ref} filter={`url(#pairGoo-${index})`} style={noPointer} visibility={flash.active ? "visible" : "hidden"}
+      data-pair-flash={flash.active ? flash.key : undefined}>
       <circle r={r + 8} fill="none" stroke="#5fb3ff" strokeWidth={5} style={ringStyle("quillPairPulseRing 520ms ease-out 1 both")} />
       {[0, 150, 300].map((delay, k) => (
         <circle key={k} r={r + 28} fill="none" stroke="#5fb3ff" strokeWidth={[5, 4.4, 3.8][k]}
@@ -167,10 +193,9 @@ function Pad(props) {
         </g>
       )}
       {muted && <rect {...ring(0)} fill="none" stroke="#ff2a2a" strokeWidth={1.4} filter={`url(#softGlow-${index})`} style={noPointer} />}
-      {active && (
-        <rect data-playhead={i} {...ring(2)} fill={playheadColor} fillOpacity={0.35} stroke={playheadColor} strokeWidth={1.8}
-          filter={`url(#glow-${index})`} style={noPointer} />
-      )}
+      {/* Kept mounted and only shown while active: the playhead moves every step. */}
+      <rect data-playhead={active ? i : undefined} {...ring(2)} fill={playheadColor} fillOpacity={0.35} stroke={playheadColor}
+        strokeWidth={1.8} filter={`url(#glow-${index})`} display={active ? "inline" : "none"} style={noPointer} />
       {holdCount > 0 && !minimal && (
         <g style={noPointer} data-hold={holdCount}>
           <rect {...ring(3)} fill="none" stroke="#ff2e4d" strokeWidth={1.6} opacity={holdMuted ? 0.45 : 0.9}
@@ -313,7 +338,7 @@ function OctagonSequencer(props) {
     <svg width={box} height={box} viewBox={`${-box / 2} ${-box / 2} ${box} ${box}`} data-cluster={index}
       style={{ overflow: "visible", margin: -margin, pointerEvents: "none", display: "block", fontFamily: "'JetBrains Mono', monospace" }}>
       <DefsM index={index} />
-      {pairFlash && pairFlash.active && <PairHalo key={pairFlash.key} index={index} r={r} flash={pairFlash} />}
+      {pairFlash && <PairHalo index={index} r={r} flash={pairFlash} />}
       {playing && <polygon points={outline.path} fill={accent} fillOpacity={0.14} style={noPointer} />}
       <polygon points={outline.path} fill="none" stroke="currentColor" strokeWidth={playing ? 1.5 : 1}
         strokeOpacity={playing ? 0.45 : 0.18} style={noPointer} />
