@@ -1,7 +1,7 @@
 #include "SequencerCore.h"
 #include "CoreLimits.h"
 #include "StateFixtures.h"
-#include "StateJsonWriter.h"
+#include "StateText.h"
 #include "VarCompare.h"
 
 #include <gtest/gtest.h>
@@ -413,7 +413,7 @@ TEST (SnapshotBank, LoadedEntriesAreStoredAsARecallReadsThem)
 {
     SequencerCore core;
     core.applyState (hostileBankDocument());
-    const auto saved = StateFixtures::parse (StateJson::toText (core.buildState()));
+    const auto saved = StateFixtures::parse (StateText::toText (core.buildState()));
     const auto bank = saved["snapBank"];
     const auto snapshotKeys = SequencerCore().captureSnapshot();
 
@@ -438,7 +438,7 @@ TEST (SnapshotBank, LoadedEntriesAreStoredAsARecallReadsThem)
     // Clean entries stay as they are through another load and save.
     SequencerCore reloaded;
     reloaded.applyState (saved);
-    EXPECT_TRUE (TestVars::sameValue (StateFixtures::parse (StateJson::toText (reloaded.buildState()))["snapBank"], bank));
+    EXPECT_TRUE (TestVars::sameValue (StateFixtures::parse (StateText::toText (reloaded.buildState()))["snapBank"], bank));
 }
 
 TEST (SnapshotBank, RecallOfACleanedEntryPlaysAsTheEntryItCameFrom)
