@@ -14,6 +14,7 @@
 
 #include <dlfcn.h>
 
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -301,6 +302,9 @@ TEST_F (Vst3Bundle, DamagedTrailersNeitherCrashNorChangeTheSetting)
 
     const auto zero = word (0);
     const auto document = bytesOf (secondSetting);
+    // A tree named "X" whose property count, or child count, is the compressed int 0x7fffffff.
+    const Bytes propertyBomb { 'X', 0, 4, '\xff', '\xff', '\xff', 0x7f };
+    const Bytes childBomb { 'X', 0, 0, 4, '\xff', '\xff', '\xff', 0x7f };
     struct Case { const char* what; Bytes state; bool loadsSecond; };
     const std::vector<Case> cases {
         { "23 bytes: size 0x7fff0000 and the name", word (0x7fff0000) + trailerName, false },
@@ -309,6 +313,9 @@ TEST_F (Vst3Bundle, DamagedTrailersNeitherCrashNorChangeTheSetting)
         { "size exactly the state", zero + word (31) + trailerName, false },
         { "size reaching into the leading zero word", zero + bytesOf ("ab") + word (3) + trailerName, false },
         { "only a size of 0 and the name", word (0) + trailerName, false },
+        { "private data claiming 2^31 properties", zero + propertyBomb + word (propertyBomb.size()) + trailerName, false },
+        { "private data claiming 2^31 children", zero + childBomb + word (childBomb.size()) + trailerName, false },
+        { "a setting behind which the private data is hostile", document + zero + childBomb + word (childBomb.size()) + trailerName, true },
         { "a setting behind which the size is too large", document + zero + word (0x7fffffff) + trailerName, true },
         { "a setting with an empty trailer", document + zero + word (0) + trailerName, true },
         { "a setting as the framework saves it", secondState, true },
@@ -321,7 +328,9 @@ TEST_F (Vst3Bundle, DamagedTrailersNeitherCrashNorChangeTheSetting)
         const auto before = split (plugin->getState()).setting;
         ASSERT_EQ ((int) before["midiOutMode"], 2);
 
+        const auto started = std::chrono::steady_clock::now();
         plugin->setState (c.state);
+        EXPECT_LT (std::chrono::steady_clock::now() - started, std::chrono::seconds (2));
 
         const auto after = split (plugin->getState()).setting;
         EXPECT_TRUE (TestVars::sameValue (after, c.loadsSecond ? second : before));
