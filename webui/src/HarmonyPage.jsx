@@ -288,7 +288,7 @@ function HarmonyPage({ view }) {
       <style>{HARMONY_CSS}</style>
       <OctSwitch view={view} />
       <Wheel view={view} />
-      <div style={{ width: 420, flex: "none", display: "flex", flexDirection: "column", gap: 10 }}>
+      <div style={{ width: 420, height: 520, flex: "none", display: "flex", flexDirection: "column", gap: 10 }}>
         <div style={{ fontSize: 22, color: ORANGE, fontFamily: "'Space Grotesk', sans-serif", fontWeight: 700, letterSpacing: "0.16em" }}>HARMONY</div>
         <div style={{ display: "grid", gridTemplateColumns: "repeat(4, 1fr)", gap: 10 }}>
           {[0, 1, 2, 3].map((i) => <ChordSlot key={i} view={view} i={i} />)}

@@ -219,6 +219,8 @@ export const seededStorage = Object.freeze({ 'corvane.quickstart.dismissed': '1'
  *              over `seededStorage` (the workflow tour marked as dismissed, so that it does not
  *              open over the pads); a value of null leaves that key out
  *   waitUntil  'load' (default), 'domcontentloaded' or 'commit'
+ *   clock      true or playwright clock.install options: the page runs on playwright's clock
+ *              (timers, animation frames, performance.now), installed before it loads
  *
  * The handle: { page, context, url, errors, consoleMessages, requests, blocked,
  *   events(), fire(name, payload), waitForEvent(name, opts), listenerNames(), openSecond(opts),
@@ -239,6 +241,7 @@ export async function openPage(options = {}) {
         initScripts = [],
         storage = null,
         waitUntil = 'load',
+        clock = false,
     } = options;
 
     const documents = loadDocuments();
@@ -279,7 +282,7 @@ export async function openPage(options = {}) {
     for (const s of initScripts)
         await context.addInitScript(typeof s === 'function' ? s : { content: String(s) });
 
-    const first = await attachPage(context, { view, query, waitUntil });
+    const first = await attachPage(context, { view, query, waitUntil, clock });
     first.requests = requests;
     first.blocked = blocked;
     first.close = () => context.close();
@@ -301,8 +304,9 @@ function storageStateFor(storage) {
     return { cookies: [], origins: [{ origin, localStorage }] };
 }
 
-async function attachPage(context, { view = 'main', query, waitUntil = 'load' }) {
+async function attachPage(context, { view = 'main', query, waitUntil = 'load', clock = false }) {
     const page = await context.newPage();
+    if (clock) await page.clock.install(clock === true ? {} : clock);
     const errors = [];
     const consoleMessages = [];
     page.on('pageerror', (e) => errors.push(e.message));
