@@ -403,6 +403,15 @@ function InterimHarmonyControls({ view }) {
       <button type="button" data-info-id="dice" style={btn(510)} onClick={() => view.randomizeAll()}>DICE</button>
       <button type="button" data-info-id="harmony" style={btn(550)} onClick={() => view.openHarmony()}>HARMONY</button>
       <button type="button" data-info-id="lock" style={btn(590)} onClick={() => view.ms.setLocked((l) => !l)}>{view.m.locked ? "LOCKED" : "LOCK"}</button>
+      {CLUSTER_SPOTS.map((p, c) => (
+        <div key={c} style={{ position: "absolute", left: p.x + 170, top: p.y, display: "flex", gap: 4 }}>
+          <button type="button" data-cluster-copy={c} title="Copy cluster" onClick={() => view.copyCluster(c)}>C</button>
+          <button type="button" data-cluster-paste={c} title="Paste cluster" disabled={!ui.clusterClipboard}
+            key={ui.pasteFlash.kind === "cluster" && ui.pasteFlash.index === c ? ui.pasteFlash.key : 0}
+            data-paste-flash={ui.pasteFlash.kind === "cluster" && ui.pasteFlash.index === c ? ui.pasteFlash.key : 0}
+            onClick={() => view.pasteCluster(c)}>P</button>
+        </div>
+      ))}
       {AlgoInfo ? <div style={{ position: "absolute", left: 1001, top: 150, width: 259 }}><AlgoInfo view={view} /></div> : null}
       {Harmony ? <Harmony view={view} /> : null}
       {Guidance ? <Guidance view={view} /> : null}
