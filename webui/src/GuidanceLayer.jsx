@@ -143,7 +143,16 @@ function TourCard({ kind, steps, index, header, onBack, onForward, onClose, onDi
   const root = rootOf();
   const el = root ? root.querySelector(`[data-info-id="${step.anchor}"]`) : null;
   const box = el && root ? designBox(el, root) : null;
-  const { left, top } = tourCardPlacement(step.anchor, box);
+  const placed = tourCardPlacement(step.anchor, box);
+  // The rule counts the card 220 high; a taller card is lifted so its buttons stay on the canvas.
+  const cardRef = React.useRef(null);
+  const [height, setHeight] = React.useState(0);
+  React.useLayoutEffect(() => {
+    const hgt = cardRef.current ? cardRef.current.offsetHeight : 0;
+    if (hgt !== height) setHeight(hgt);
+  });
+  const left = placed.left;
+  const top = Math.max(16, Math.min(placed.top, 624 - height));
   const last = index === steps.length - 1;
   const grow = kind === "guided" ? 6 : 4;
   return (
@@ -163,7 +172,7 @@ function TourCard({ kind, steps, index, header, onBack, onForward, onClose, onDi
             }),
         }}>{kind === "guided" ? null : workflowLabel(step.anchor)}</div>
       ) : null}
-      <div data-tour-card={kind} data-tour-step={index} style={{
+      <div ref={cardRef} data-tour-card={kind} data-tour-step={index} style={{
         position: "absolute", left, top, width: 420, boxSizing: "border-box", zIndex: 202, background: "rgba(10,8,18,0.97)",
         border: `1.5px solid ${YELLOW}`, borderRadius: 10, padding: "16px 20px 18px", boxShadow: `0 0 28px ${YELLOW}77, 0 12px 30px rgba(0,0,0,0.7)`,
         fontFamily: "'JetBrains Mono', monospace", fontSize: 13, lineHeight: 1.55, color: "#cfc6b0", animation: "tourPopupIn 220ms ease-out",

@@ -157,6 +157,8 @@ test('cluster copy and paste, and the randomizer, reach the engine', async () =>
         assert.deepEqual([count('setSlotParam'), count('setSlotMode'), count('setSlotSpeed')], [16, 4, 4]);
         const mode0 = sent.find((e) => e.name === 'setSlotMode' && e.payload.slot === 0).payload.mode;
         assert.equal(await page.getAttribute('[data-algo-info]', 'data-algo-info'), mode0);
+        // The card flashes only when the shown mode changed (NIBBLER was shown before).
+        assert.equal(await page.getAttribute('[data-algo-info]', 'data-flash'), mode0 === 'NIBBLER' ? '0' : '1');
         assert.ok(doc);
         assert.deepEqual(h.errors, []);
     } finally {

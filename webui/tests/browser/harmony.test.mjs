@@ -132,6 +132,13 @@ test('empty slots stay empty through the engine; drops take only chord tokens; t
         await page.click('[data-inversion="1-0"]');
         assert.equal((await slotTokens(page))[1], 'IV');
 
+        // Chord-slot clipboard: slot 0's chord, inversion and duration into slot 3.
+        await page.click('[data-inversion="0-1"]');
+        await page.click('[data-chord-copy="0"]');
+        await page.click('[data-chord-paste="3"]');
+        assert.equal((await slotTokens(page))[3], 'I/3');
+        assert.equal(await page.getAttribute('[data-inversion="3-1"]', 'style').then((st) => /background: rgb\(232, 147, 24\)/.test(st)), true, '1st lit');
+
         base = (await h.events()).length;
         await page.click('[data-wheel-chord="Am"]');
         const key = await h.waitForEvent('setKey', { since: base });
@@ -140,6 +147,49 @@ test('empty slots stay empty through the engine; drops take only chord tokens; t
         await screenshot(page, 'harmony-suggestions');
         await page.click('[data-harmony-back]');
         await page.waitForSelector('[data-harmony-page]', { state: 'detached' });
+        assert.deepEqual(h.errors, []);
+    } finally {
+        await h.close();
+    }
+});
+
+// Times every animation-frame callback of the page.
+function timeFrames() {
+    const raf = window.requestAnimationFrame.bind(window);
+    window.__frameMs = [];
+    window.requestAnimationFrame = (cb) => raf((ts) => {
+        const t = performance.now();
+        cb(ts);
+        window.__frameMs.push(performance.now() - t);
+    });
+}
+
+test('a chord-sequencer frame without a chord change commits nothing', async () => {
+    const h = await openPage({ initScripts: [timeFrames] });
+    try {
+        const { page } = h;
+        await h.waitForEvent('requestFullState');
+        await h.fire('fullState', chordDoc([['I'], ['IV'], ['V'], ['vi']]));
+        await waitReady(page);
+        await h.fire('transport', { playing: true, bpm: 20 }); // a bar lasts 12 s: no change below
+        for (const open of [false, true]) {
+            if (open) await openHarmony(h);
+            await nextFrames(page);
+            const r = await page.evaluate(() => new Promise((resolve) => {
+                let mutations = 0;
+                const mo = new MutationObserver((list) => { mutations += list.length; });
+                mo.observe(document.documentElement, { subtree: true, childList: true, attributes: true, characterData: true });
+                window.__frameMs = [];
+                setTimeout(() => {
+                    mo.disconnect();
+                    const ms = window.__frameMs.slice().sort((a, b) => a - b);
+                    resolve({ frames: ms.length, mutations, median: ms[ms.length >> 1], max: ms[ms.length - 1] });
+                }, 1000);
+            }));
+            console.log(`# chord sequencer frame (harmony page ${open ? 'open' : 'closed'}): ${r.frames} frames, median ${r.median.toFixed(3)} ms, max ${r.max.toFixed(3)} ms, ${r.mutations} DOM mutations`);
+            assert.ok(r.frames >= 10, 'the sequencer runs on frames');
+            assert.equal(r.mutations, 0);
+        }
         assert.deepEqual(h.errors, []);
     } finally {
         await h.close();
