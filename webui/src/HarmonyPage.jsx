@@ -143,7 +143,7 @@ export function ChordDurationSlider({ idx, labels, disabled, accent = ORANGE, on
         position: "absolute", top: 5, left: `calc(${idx * 25}% - ${idx * 3}px + 3px)`, width: 6, height: 6, borderRadius: 3,
         background: "linear-gradient(180deg, #ffd28a, #e89318, #7d4906)",
       }} />
-      <div style={{ position: "absolute", inset: 0, textAlign: "center", fontSize: 10, fontWeight: 700, lineHeight: "16px", color: "#fff", pointerEvents: "none" }}>
+      <div style={{ position: "absolute", inset: 0, textAlign: "center", fontSize: 10, fontWeight: 700, lineHeight: "16px", color: "#fff", textShadow: "0 0 3px #000, 0 0 2px #000", pointerEvents: "none" }}>
         {labels[idx]}
       </div>
     </div>

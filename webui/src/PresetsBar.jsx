@@ -2,7 +2,7 @@
 // The store is shared with every page of the same storage: each change reads it afresh and the
 // bar follows the storage event, so no page overwrites another's presets.
 import {
-  PRESETS_KEY, MAX_PRESET_NAME_LENGTH, readPresets, changePresets, withSaved, withRenamed, withDeleted,
+  PRESETS_KEY, MAX_PRESET_NAME_LENGTH, readPresets, persistPresets, withSaved, withRenamed, withDeleted,
   sortedPresetNames, presetRecord, presetLoadDocument, presetName,
 } from "./presetStore.js";
 import { isPresetDocument, markPresetDocument } from "./stateModel.js";
@@ -93,7 +93,7 @@ function PresetsBar() {
 
   // Applies one change to the store as it is now; a failed write leaves it and says so.
   const change = (fn) => {
-    const r = changePresets(storage(), fn);
+    const r = persistPresets(storage(), fn);
     setPresets(r.map);
     setNotice(r.ok ? "" : "not saved");
     return r.ok;
@@ -114,11 +114,15 @@ function PresetsBar() {
     setName(n);
     setLoadOpen(false);
   };
+  // The field's text lives in a ref as well, so a blur after Escape (or a second commit) finds
+  // nothing left to commit.
+  const renamingRef = useRef(null);
+  const editRename = (r) => { renamingRef.current = r; setRenaming(r); };
   const commitRename = () => {
-    if (!renaming) return;
-    const { oldName, value } = renaming;
-    setRenaming(null);
-    change((map) => withRenamed(map, oldName, value));
+    const r = renamingRef.current;
+    if (!r) return;
+    editRename(null);
+    change((map) => withRenamed(map, r.oldName, r.value));
   };
 
   if (!open) {
@@ -174,16 +178,16 @@ function PresetsBar() {
                 <div key={n} style={{ display: "flex", alignItems: "center", gap: 6, padding: "4px 8px", borderBottom: `1px solid ${YELLOW}22` }}>
                   {renaming && renaming.oldName === n ? (
                     <input data-preset-rename="" autoFocus value={renaming.value} maxLength={MAX_PRESET_NAME_LENGTH}
-                      onChange={(e) => setRenaming({ oldName: n, value: e.target.value })}
+                      onChange={(e) => editRename({ oldName: n, value: e.target.value })}
                       onKeyDown={(e) => {
                         if (e.key === "Enter") commitRename();
-                        else if (e.key === "Escape") setRenaming(null);
+                        else if (e.key === "Escape") editRename(null);
                       }}
                       onBlur={commitRename}
                       style={{ flex: 1, minWidth: 0, fontSize: 11, color: "#fff", background: "rgba(0,0,0,0.55)", border: `1px solid ${YELLOW}`, fontFamily: "inherit" }} />
                   ) : (
                     <button type="button" data-preset-entry={n} title={editMode ? "Click to rename" : "Click to load"}
-                      onClick={() => (editMode ? setRenaming({ oldName: n, value: n }) : load(n))}
+                      onClick={() => (editMode ? editRename({ oldName: n, value: n }) : load(n))}
                       style={{
                         flex: 1, minWidth: 0, textAlign: "left", background: "transparent", border: "none", padding: "2px 0",
                         fontSize: 11, letterSpacing: "0.06em", color: editMode ? YELLOW : "#dcd5be", cursor: "pointer",
@@ -202,14 +206,14 @@ function PresetsBar() {
           ) : null}
         </div>
         <button type="button" data-preset-rename-mode="" title={editMode ? "Exit rename mode" : "Toggle rename mode (click a preset to rename)"}
-          onClick={() => { setEditMode((v) => !v); setRenaming(null); }}
+          onClick={() => { setEditMode((v) => !v); editRename(null); }}
           style={{ ...iconBtnStyle(true, YELLOW), ...(editMode ? { background: `${YELLOW}33`, boxShadow: `0 0 8px ${YELLOW}88` } : {}) }}>
           <Icon name="rename" />
         </button>
         {notice ? <span data-preset-notice="" style={{ fontSize: 10, color: "#ff8d8d", letterSpacing: "0.1em" }}>{notice}</span> : null}
         <div style={{ flex: 1 }} />
         <button type="button" title="Collapse" data-preset-collapse="" style={iconBtnStyle(true, YELLOW)}
-          onClick={() => { setOpen(false); setLoadOpen(false); setEditMode(false); setRenaming(null); }}><Icon name="collapse" /></button>
+          onClick={() => { setOpen(false); setLoadOpen(false); setEditMode(false); editRename(null); }}><Icon name="collapse" /></button>
       </div>
     </div>
   );

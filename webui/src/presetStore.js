@@ -62,7 +62,7 @@ export function readPresets(storage) {
  * Reads the store, applies change(map) (which returns the new Map, or null for no change) and
  * writes it. Returns { map, ok, changed }: on a failed write, the store as it was read.
  */
-export function changePresets(storage, change) {
+export function persistPresets(storage, change) {
   const before = readPresets(storage);
   const after = change(new Map(before));
   if (!after) return { map: before, ok: true, changed: false };

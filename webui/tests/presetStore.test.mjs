@@ -1,7 +1,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-    parsePresetStore, serializePresetStore, changePresets, withSaved, withRenamed, withDeleted, sortedPresetNames,
+    parsePresetStore, serializePresetStore, persistPresets, withSaved, withRenamed, withDeleted, sortedPresetNames,
     presetLoadDocument, presetName, PRESETS_KEY, MAX_PRESET_NAME_LENGTH,
 } from '../src/presetStore.js';
 
@@ -62,21 +62,21 @@ test('a change reads the store afresh, so presets of another page survive', () =
     const storage = new MemoryStorage(JSON.stringify({ mine: { v: 1 } }));
     // Another page saved meanwhile.
     storage.setItem(PRESETS_KEY, JSON.stringify({ mine: { v: 1 }, theirs: { v: 2 } }));
-    const r = changePresets(storage, (m) => withSaved(m, 'new', { v: 3 }));
+    const r = persistPresets(storage, (m) => withSaved(m, 'new', { v: 3 }));
     assert.equal(r.ok, true);
     assert.deepEqual(Object.keys(JSON.parse(storage.getItem(PRESETS_KEY))), ['mine', 'theirs', 'new']);
     const bad = new MemoryStorage('not json');
-    changePresets(bad, (m) => withSaved(m, 'a', { v: 1 }));
+    persistPresets(bad, (m) => withSaved(m, 'a', { v: 1 }));
     assert.deepEqual(JSON.parse(bad.getItem(PRESETS_KEY)), { a: { v: 1 } });
 });
 
 test('a failed write reports failure and leaves the store as it was', () => {
     const storage = new MemoryStorage(JSON.stringify({ kept: { v: 1 } }), { failWrites: true });
-    const r = changePresets(storage, (m) => withSaved(m, 'lost', { v: 2 }));
+    const r = persistPresets(storage, (m) => withSaved(m, 'lost', { v: 2 }));
     assert.equal(r.ok, false);
     assert.deepEqual([...r.map.keys()], ['kept']);
     const throwing = { getItem() { throw new Error('denied'); }, setItem() { throw new Error('denied'); } };
-    assert.deepEqual(changePresets(throwing, (m) => withSaved(m, 'x', {})).ok, false);
+    assert.deepEqual(persistPresets(throwing, (m) => withSaved(m, 'x', {})).ok, false);
 });
 
 test('a load applies the setting without the snapshot bank', () => {

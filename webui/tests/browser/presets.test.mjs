@@ -64,6 +64,12 @@ test('save, rename, load and delete; a load sends only what differs and leaves t
         await page.fill('[data-preset-rename]', '  beta ');
         await page.press('[data-preset-rename]', 'Enter');
         assert.deepEqual(Object.keys(await stored(page)), ['beta', long]);
+        // Escape cancels, and the blur that follows commits nothing.
+        await page.click('[data-preset-entry="beta"]');
+        await page.fill('[data-preset-rename]', 'gamma');
+        await page.press('[data-preset-rename]', 'Escape');
+        await page.waitForSelector('[data-preset-entry="beta"]');
+        assert.deepEqual(Object.keys(await stored(page)), ['beta', long]);
         await page.click('[data-preset-rename-mode]');
 
         // The engine moves on: another scale, one rest cell, autoplay on.
