@@ -412,7 +412,7 @@ function InterimHarmonyControls({ view }) {
             onClick={() => view.pasteCluster(c)}>P</button>
         </div>
       ))}
-      {AlgoInfo ? <div style={{ position: "absolute", left: 1001, top: 150, width: 259 }}><AlgoInfo view={view} /></div> : null}
+      {AlgoInfo && !ui.snapSeqActive ? <div style={{ position: "absolute", left: 1001, top: 150, width: 259 }}><AlgoInfo view={view} /></div> : null}
       {Harmony ? <Harmony view={view} /> : null}
       {Guidance ? <Guidance view={view} /> : null}
     </React.Fragment>

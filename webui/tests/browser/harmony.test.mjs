@@ -87,6 +87,11 @@ test('the chord sequencer sends each slot for its bars; documents while it plays
         await page.clock.runFor(50);
         ev = await h.events();
         assert.deepEqual(degsOf(chordSends(ev, seen)), ['I', 'IV', 'V', 'vi']);
+        // A host start runs the cycle again from the first filled slot.
+        seen = ev.length;
+        await h.fire('transport', { playing: true });
+        await page.clock.runFor(50);
+        assert.deepEqual(degsOf(chordSends(await h.events(), seen)), ['I', 'I', 'I', 'I']);
         await screenshot(page, 'harmony-page');
         assert.deepEqual(h.errors, []);
     } finally {
