@@ -108,6 +108,7 @@ test('empty slots stay empty through the engine; drops take only chord tokens; t
         await waitReady(page);
         await openHarmony(h);
         await nextFrames(page);
+        assert.equal(await page.$('[data-workflow-pill]'), null, 'no workflow pill over the harmony page');
         let ev = await h.events();
         assert.equal(ev.filter((e) => e.name === 'setKey').length, 0, 'the engine key is not overwritten at start');
 
@@ -152,6 +153,7 @@ test('empty slots stay empty through the engine; drops take only chord tokens; t
         await screenshot(page, 'harmony-suggestions');
         await page.click('[data-harmony-back]');
         await page.waitForSelector('[data-harmony-page]', { state: 'detached' });
+        await page.waitForSelector('[data-workflow-pill]');
         assert.deepEqual(h.errors, []);
     } finally {
         await h.close();
