@@ -198,7 +198,8 @@ export function ClusterArea({ view }) {
 
   return (
     <div data-cluster-area="" data-hold-mode={ui.editHoldsActive ? 1 : 0} data-ratchet-mode={ui.ratchetMode ? 1 : 0}
-      data-triplets={ui.tripletsActive ? 1 : 0} data-minimal={minimal ? 1 : 0} data-linked={linked ? 1 : 0} style={{ position: "relative", width: 600, height: 600 }}>
+      data-triplets={ui.tripletsActive ? 1 : 0} data-minimal={minimal ? 1 : 0} data-linked={linked ? 1 : 0}
+      style={{ position: "relative", width: 600, height: 600, pointerEvents: "none" }}>
       {!minimal && <P.DiamondDecoration />}
       <P.LockRings flashKey={ui.lockFlashKey} locked={m.locked} lockColor={lockColor} />
       {linked && !minimal && <P.PairOverlay pairOps={m.pairOps} onCycle={cyclePair} flashKey={ui.boolFlashKey} />}

@@ -373,7 +373,7 @@ function MainCanvas({ view }) {
       <BrushedBackground />
       <SharedAnimations />
       {/* interim controls until the full layout lands */}
-      <div style={{ position: "absolute", left: 250, top: 20, width: 600, height: 600, zIndex: 4 }}>
+      <div style={{ position: "absolute", left: 250, top: 20, width: 600, height: 600, zIndex: 4, pointerEvents: "none" }}>
         {window.ClusterArea && <window.ClusterArea view={view} />}
       </div>
       {window.MinimalHintPanel && <window.MinimalHintPanel view={view} />}
@@ -387,7 +387,7 @@ function MainCanvas({ view }) {
         onMouseDown={view.eraseStart} onMouseUp={view.eraseEnd} onMouseLeave={() => ui.erasing && view.eraseEnd()}
         style={{ position: "absolute", right: 490, top: 12, zIndex: 6 }} />
       <InterimButton infoId="hide_details" label="DETERMINISTIC" active={ui.hideDetails} onClick={view.toggleDeterministic}
-        title={ui.hideDetails ? "Show details" : "Hide details"} style={{ position: "absolute", left: 10, bottom: 12, width: 110, zIndex: 60 }} />
+        title={ui.hideDetails ? "Show details" : "Hide details"} style={{ position: "absolute", left: 110, bottom: 12, width: 110, zIndex: 60 }} />
       {window.StepEditPopups && <window.StepEditPopups view={view} />}
       <InterimHarmonyControls view={view} />
     </div>
@@ -395,7 +395,7 @@ function MainCanvas({ view }) {
 }
 
 // Anchors of the interim copy and paste buttons: right of each cluster's mode tag in the diamond.
-const CLUSTER_SPOTS = [{ x: 450, y: 22 }, { x: 630, y: 180 }, { x: 450, y: 338 }, { x: 240, y: 180 }];
+const CLUSTER_SPOTS = [{ x: 450, y: 22 }, { x: 630, y: 180 }, { x: 280, y: 338 }, { x: 240, y: 180 }];
 
 // Interim gutter and rail buttons, and the mounts of the harmony page, presets and guidance.
 function InterimHarmonyControls({ view }) {

@@ -2,6 +2,7 @@
 // triads, next-chord suggestions, chord-slot tokens and the chord sequencer's clock.
 // Pure functions, so node's tests run them as the page does.
 import { mod } from "./mod.js";
+import { safeBpm } from "./tempo.js";
 import {
   NOTES_CHROMATIC, NO_CHORD, SCALE_PCS, DEG_LIST, DEG_TO_IDX, lookup, parseChordToken,
 } from "./tables.js";
@@ -169,8 +170,8 @@ export function filledChordSlots(chordSlots, chordDurIdx) {
   return out;
 }
 
-/** Length of one bar in ms at a tempo (floored at 20 BPM). */
-export const barMs = (bpm) => (60000 / Math.max(20, Number(bpm) || 0)) * 4;
+/** Length of one bar in ms at a tempo (at least the page's tempo floor). */
+export const barMs = (bpm) => (60000 / safeBpm(bpm)) * 4;
 
 /** The slot the chord sequencer plays elapsedMs after its start, or -1 when nothing is filled. */
 export function chordSeqSlotAt(filled, elapsedMs, bpm) {

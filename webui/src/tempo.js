@@ -1,8 +1,8 @@
-// Tempo arithmetic of the page's own timers.
+// Tempo arithmetic of the page's own timers (the linked-mode playheads, the chord sequencer).
 
-// Below this (and for a tempo that is not a finite number) the page times as if at this
-// tempo, as the engine's clock does, so no timer runs with an infinite or NaN period.
-export const TEMPO_FLOOR_BPM = 1;
+// Below this, and for a tempo that is not a finite number, the page's timers run at this
+// tempo, so none runs with an infinite, zero or NaN period.
+export const TEMPO_FLOOR_BPM = 20;
 
 export function safeBpm(bpm) {
   const b = Number(bpm);

@@ -118,11 +118,11 @@ test('parallel playheads: position in the cycle and the tempo floor', () => {
   const at = (t) => { const s = slotAt(slots, t); return s.triplet >= 0 ? 'T' + s.triplet : s.step; };
   assert.deepEqual([0, 99, 100, 299, 300, 400, 499, 500, -1].map(at), [0, 0, 1, 2, 'T0', 3, 3, 0, 3]);
   assert.deepEqual(slotAt([], 10), { step: -1, triplet: -1 });
-  for (const bpm of [0, -5, NaN, Infinity, undefined, '']) {
-    assert.equal(baseStepMs(bpm), 15000, `tempo ${bpm} uses the floor`);
+  for (const bpm of [0, -5, 19, NaN, Infinity, undefined, '']) {
+    assert.equal(baseStepMs(bpm), 750, `tempo ${bpm} uses the floor of 20`);
     const s = clusterSlots(0, { bpm, length: 8 });
     assert.ok(s.every((x) => Number.isFinite(x.ms) && x.ms > 0), `finite slots at tempo ${bpm}`);
-    assert.equal(slotAt(s, 1000).step, 0, "a step lasts 15 s at the floor");
+    assert.deepEqual([700, 800].map((t) => slotAt(s, t).step), [0, 1], "a step lasts 750 ms at the floor");
   }
   assert.equal(baseStepMs(120), 125);
   assert.notEqual(walkKey({ bpm: 120, holds: null }), walkKey({ bpm: 121, holds: null }));

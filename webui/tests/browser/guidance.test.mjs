@@ -60,8 +60,12 @@ test('the workflow tour opens by itself until dismissed; Ctrl+Alt+Q brings it ba
             assert.equal(await page.getAttribute('[data-tour-card]', 'data-tour-step'), String(i));
             assert.match(await page.textContent('[data-tour-card]'), new RegExp(`WORKFLOW \u00b7 STEP ${i + 1} / 8`));
             await screenshot(page, `workflow-step-${i + 1}`);
-            // The overlay takes every press: the pads cannot be reached.
-            const top = await page.evaluate(() => document.elementFromPoint(640, 120).closest('[data-tour-overlay]') !== null);
+            // The overlay takes every press: the pads cannot be reached (the card itself may lie
+            // over the point when its anchor, such as a cluster's mode tag, is near).
+            const top = await page.evaluate(() => {
+                const el = document.elementFromPoint(640, 120);
+                return el.closest('[data-tour-overlay]') !== null || el.closest('[data-tour-card]') !== null;
+            });
             assert.ok(top, 'overlay on top');
             await page.click('[data-tour-forward]');
         }
