@@ -188,6 +188,34 @@ const std::vector<Scenario>& scenarios()
           2000,
           { on (0, C4), off (31, C4), on (32, C4, 60), off (544, C4), on (1024, C4, 20), off (1536, C4) } },
 
+        { "a second note-on where a note-off was moved keeps that note-off in front",
+          [] (CoreHarness& h)
+          {
+              // 256-sample steps, notes of 973 samples; step 0's second hit lands on the
+              // next cycle's step 0 at 1024, while the note begun at 512 still sounds.
+              h.setGate (0, 0, slotPosition (7)); h.setGate (0, 2, slotPosition (7));
+              h.core.setSlotSpeed (0, 6);
+              h.core.setGlobalNoteLen (100);
+              h.core.setStepRatchet (0, 0, 2, 0.5f, 0.0f);
+              h.core.setSeqLength (4);
+          },
+          1025,
+          { on (0, C4), off (512, C4), on (512, C4), off (1024, C4), on (1024, C4), on (1024, C4) } },
+
+        { "two notes begun together both end before a third note of their pitch",
+          [] (CoreHarness& h)
+          {
+              h.setGate (0, 0, slotPosition (7)); h.setGate (0, 2, slotPosition (7));
+              h.core.setSlotSpeed (0, 6);
+              h.core.setGlobalNoteLen (100);
+              h.core.setStepRatchet (0, 0, 2, 0.5f, 0.0f);
+              h.core.setDetGate (0, 2, 0.01f);  // 164 samples: nothing sounds from 676 to 1024
+              h.core.setSeqLength (4);
+          },
+          2000,
+          { on (0, C4), off (512, C4), on (512, C4), off (676, C4), on (1024, C4), on (1024, C4),
+            off (1536, C4), off (1536, C4), on (1536, C4), off (1700, C4) } },
+
         { "ratchet hits spread over the hold span",
           [] (CoreHarness& h) { h.setGate (0, 0, slotPosition (7)); h.core.setStepHold (0, 0, 2, false); h.core.setStepRatchet (0, 0, 2, 0.5f, 0.0f); h.core.setSeqLength (2); },
           3000,
@@ -276,7 +304,7 @@ std::string scenarioName (const ::testing::TestParamInfo<RenderScenario::ParamTy
 
 INSTANTIATE_TEST_SUITE_P (Table, RenderScenario,
                           ::testing::Combine (::testing::Range<size_t> (0, scenarios().size()),
-                                              ::testing::Values (97, 512, 4096)),
+                                              ::testing::Values (1, 7, 97, 512, 4096)),
                           scenarioName);
 
 } // namespace
