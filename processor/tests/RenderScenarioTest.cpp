@@ -216,6 +216,20 @@ const std::vector<Scenario>& scenarios()
           { on (0, C4), off (512, C4), on (512, C4), off (676, C4), on (1024, C4), on (1024, C4),
             off (1536, C4), off (1536, C4), on (1536, C4), off (1700, C4) } },
 
+        { "a ratchet hit and the next cycles' steps begin together, at 48 kHz",
+          [] (CoreHarness& h)
+          {
+              h.sampleRate = 48000.0;
+              h.core.applyState (juce::JSON::parse (R"({"v":2,"locked":1,"divMult":3,"globalNoteLen":50,"seqLength":1,)"
+                                                    R"("slots":[{"speedIdx":6,"bufBits":[1],"bufRaws":[0.5]}],"ratchetCount":[2]})"));
+          },
+          9100,
+          // 1500-sample steps, each with a second hit 6000 samples on.
+          { on (0, F4), off (1500, F4), on (1500, F4), off (3000, F4), on (3000, F4), off (4500, F4), on (4500, F4),
+            off (6000, F4), on (6000, F4), on (6000, F4),
+            off (7500, F4), off (7500, F4), on (7500, F4), on (7500, F4),
+            off (9000, F4), off (9000, F4), on (9000, F4), on (9000, F4) } },
+
         { "ratchet hits spread over the hold span",
           [] (CoreHarness& h) { h.setGate (0, 0, slotPosition (7)); h.core.setStepHold (0, 0, 2, false); h.core.setStepRatchet (0, 0, 2, 0.5f, 0.0f); h.core.setSeqLength (2); },
           3000,
