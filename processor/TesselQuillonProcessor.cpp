@@ -1,7 +1,6 @@
 #include "TesselQuillonProcessor.h"
 #include "TesselQuillonEditor.h"
-#include "StateJsonReader.h"
-#include "StateJsonWriter.h"
+#include "StateText.h"
 
 namespace
 {
@@ -59,12 +58,13 @@ bool TesselQuillonProcessor::hasEditor() const { return true; }
 int TesselQuillonProcessor::getNumPrograms() { return 1; }
 int TesselQuillonProcessor::getCurrentProgram() { return 0; }
 void TesselQuillonProcessor::setCurrentProgram (int) {}
-const juce::String TesselQuillonProcessor::getProgramName (int) { return {}; }
+// VST3 hosts and validators require every program to have a name.
+const juce::String TesselQuillonProcessor::getProgramName (int) { return "Default"; }
 void TesselQuillonProcessor::changeProgramName (int, const juce::String&) {}
 
 void TesselQuillonProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    const auto text = StateJson::toText (core.buildState());
+    const auto text = StateText::toText (core.buildState());
     destData.replaceAll (text.data(), text.size());
 }
 
@@ -74,7 +74,7 @@ void TesselQuillonProcessor::setStateInformation (const void* data, int sizeInBy
         return;
     // Saved text is outside input: the reader bounds nesting and refuses malformed text.
     juce::var parsed;
-    if (StateJson::parse (static_cast<const char*> (data), (size_t) sizeInBytes, parsed)
+    if (StateText::parse (static_cast<const char*> (data), (size_t) sizeInBytes, parsed)
         && parsed.isObject())  // an array counts too, and carries no version
         core.applyState (parsed);
 }
