@@ -32,24 +32,30 @@ void setUpSounding (SequencerCore& core)
     }
 }
 
+// Renders one block of `blockSize` samples per iteration, into a buffer with room.
+void measureBlocks (benchmark::State& state, SequencerCore& core, juce::AudioPlayHead& head, int blockSize)
+{
+    juce::MidiBuffer midi;
+    midi.ensureSize (1 << 16);
+    long messages = 0;
+
+    for (auto _ : state)
+    {
+        midi.clear();
+        core.renderBlock (midi, blockSize, &head, 48000.0);
+        messages += midi.getNumEvents();
+        benchmark::DoNotOptimize (midi);
+    }
+    state.counters["messages/block"] = benchmark::Counter ((double) messages / (double) state.iterations());
+}
+
 void renderBlocks (benchmark::State& state, bool playing)
 {
     SequencerCore core;
     setUpSounding (core);
     BenchPlayHead head;
     head.isPlaying = playing;
-    juce::MidiBuffer midi;
-    midi.ensureSize (1 << 14);
-    long messages = 0;
-
-    for (auto _ : state)
-    {
-        midi.clear();
-        core.renderBlock (midi, 512, &head, 48000.0);
-        messages += midi.getNumEvents();
-        benchmark::DoNotOptimize (midi);
-    }
-    state.counters["messages/block"] = benchmark::Counter ((double) messages / (double) state.iterations());
+    measureBlocks (state, core, head, 512);
 }
 
 void BM_RenderBlockPlaying (benchmark::State& state) { renderBlocks (state, true); }
@@ -73,18 +79,7 @@ void BM_RenderBlockCrowded (benchmark::State& state)
     core.setLocked (true);
     BenchPlayHead head;
     head.tempo = 300.0;
-    juce::MidiBuffer midi;
-    midi.ensureSize (1 << 16);
-    long messages = 0;
-
-    for (auto _ : state)
-    {
-        midi.clear();
-        core.renderBlock (midi, 4096, &head, 48000.0);
-        messages += midi.getNumEvents();
-        benchmark::DoNotOptimize (midi);
-    }
-    state.counters["messages/block"] = benchmark::Counter ((double) messages / (double) state.iterations());
+    measureBlocks (state, core, head, 4096);
 }
 } // namespace
 

@@ -129,6 +129,21 @@ struct CoreHarness
         s.result = s.lockedResult;
     }
 
+    // The most crowded setting: every step of every slot on at the fastest slot rate,
+    // each with 8 ratchet hits; the pitches cycle through `pitches` scale slots.
+    void gateEveryStepWithRatchets (int pitches, float ratchetShape)
+    {
+        for (int c = 0; c < 4; ++c)
+        {
+            core.setSlotSpeed (c, 6);
+            for (int s = 0; s < 8; ++s)
+            {
+                setGate (c, s, slotPosition ((c * 8 + s) % pitches));
+                core.setStepRatchet (c, s, 8, ratchetShape, 0.0f);
+            }
+        }
+    }
+
     void render (int64_t samples, int blockSize)
     {
         while (samples > 0)

@@ -101,15 +101,7 @@ TEST (NoteEndings, ACrowdedBlockKeepsTheHostsLimitAndEndsEveryNote)
         h.head.tempo = c.tempo;
         h.core.setDivMult (6);
         h.core.setGlobalNoteLen (100);
-        for (int slot = 0; slot < 4; ++slot)
-        {
-            h.core.setSlotSpeed (slot, 6);
-            for (int s = 0; s < 8; ++s)
-            {
-                h.setGate (slot, s, slotPosition ((slot * 8 + s) % 5));
-                h.core.setStepRatchet (slot, s, 8, 0.5f, 0.0f);
-            }
-        }
+        h.gateEveryStepWithRatchets (5, 0.5f);
 
         const int crowdedBlocks = 12;
         h.incoming = [&] (int, juce::MidiBuffer& midi)

@@ -26,6 +26,18 @@ struct Scenario
 // Notes of degree I in the middle octave, key C, "MAJOR": scale slot k of 21.
 constexpr int C3 = 48, E3 = 52, F4 = 65, C4 = 60, C5 = 72;
 
+// 256-sample steps 0 and 2 of one pitch, notes of 973 samples; step 0's second hit
+// lands on the next cycle's step 0 at 1024, while the note begun at 512 still sounds.
+void ratchetMeetsTheNextCycle (CoreHarness& h)
+{
+    h.setGate (0, 0, slotPosition (7));
+    h.setGate (0, 2, slotPosition (7));
+    h.core.setSlotSpeed (0, 6);
+    h.core.setGlobalNoteLen (100);
+    h.core.setStepRatchet (0, 0, 2, 0.5f, 0.0f);
+    h.core.setSeqLength (4);
+}
+
 const std::vector<Scenario>& scenarios()
 {
     static const std::vector<Scenario> table {
@@ -189,28 +201,15 @@ const std::vector<Scenario>& scenarios()
           { on (0, C4), off (31, C4), on (32, C4, 60), off (544, C4), on (1024, C4, 20), off (1536, C4) } },
 
         { "a second note-on where a note-off was moved keeps that note-off in front",
-          [] (CoreHarness& h)
-          {
-              // 256-sample steps, notes of 973 samples; step 0's second hit lands on the
-              // next cycle's step 0 at 1024, while the note begun at 512 still sounds.
-              h.setGate (0, 0, slotPosition (7)); h.setGate (0, 2, slotPosition (7));
-              h.core.setSlotSpeed (0, 6);
-              h.core.setGlobalNoteLen (100);
-              h.core.setStepRatchet (0, 0, 2, 0.5f, 0.0f);
-              h.core.setSeqLength (4);
-          },
+          ratchetMeetsTheNextCycle,
           1025,
           { on (0, C4), off (512, C4), on (512, C4), off (1024, C4), on (1024, C4), on (1024, C4) } },
 
         { "two notes begun together both end before a third note of their pitch",
           [] (CoreHarness& h)
           {
-              h.setGate (0, 0, slotPosition (7)); h.setGate (0, 2, slotPosition (7));
-              h.core.setSlotSpeed (0, 6);
-              h.core.setGlobalNoteLen (100);
-              h.core.setStepRatchet (0, 0, 2, 0.5f, 0.0f);
+              ratchetMeetsTheNextCycle (h);
               h.core.setDetGate (0, 2, 0.01f);  // 164 samples: nothing sounds from 676 to 1024
-              h.core.setSeqLength (4);
           },
           2000,
           { on (0, C4), off (512, C4), on (512, C4), off (676, C4), on (1024, C4), on (1024, C4),
