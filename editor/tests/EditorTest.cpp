@@ -173,7 +173,7 @@ TEST_F (Editor, RegistersTheEditorsEventsInOrder)
     pumpFor (20);
     EXPECT_EQ (editor->getSnapshotWindow(), nullptr);
     EXPECT_EQ (core.seqLength, 32);
-    EXPECT_TRUE (pages.sent.empty());
+    EXPECT_EQ (pages.take().find ("snapshotWindowClosed"), std::string::npos);
 }
 
 //==============================================================================

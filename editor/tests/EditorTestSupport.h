@@ -55,6 +55,17 @@ inline juce::var json (const std::string& text)
     return v;
 }
 
+// The virtual display of the tests has no window manager, so the window-manager atoms a
+// desktop always has do not exist, and the framework's query of a new window's WM_STATE
+// fails fatally. Making them exists before the first window, as a window manager would.
+void internWindowManagerAtoms();
+
+// For fixtures: a first member that makes the atoms before the framework starts.
+struct WindowManagerAtoms
+{
+    WindowManagerAtoms() { internWindowManagerAtoms(); }
+};
+
 // Runs the message loop until the condition holds or the time is up.
 inline bool pumpUntil (const std::function<bool()>& condition, int timeoutMs = 20000)
 {
