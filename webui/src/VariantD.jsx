@@ -12,6 +12,11 @@ import {
   pairIdxOf, partnerOf,
 } from "./pipeline.js";
 import { SHARED_ANIMATIONS_CSS } from "./animations.js";
+import { isFilledChord } from "./harmony.js";
+import { useHarmonyState } from "./harmonyState.js";
+import "./HarmonyPage.jsx";
+import "./PresetsBar.jsx";
+import "./GuidanceLayer.jsx";
 
 const READY_FALLBACK_MS = 2000;
 const PREVIEW_SEND_DELAY_MS = 400;
@@ -68,6 +73,11 @@ function defaultPageState() {
     pasteFlash: { kind: "", index: -1, key: 0 },
     popup: true,
     hoverInfo: null,
+    // guided tour and workflow tour
+    tourActive: false,
+    tourStep: 0,
+    quickstartActive: false,
+    quickstartStep: 0,
   };
 }
 
@@ -110,7 +120,7 @@ function VariantD() {
   // Moves with every engine document, whose apply may change what counts as sent.
   const [syncGen, setSyncGen] = useState(0);
 
-  const seqOverrideChord = ui.chordSeqHostPlaying && ui.chordSeqActive >= 0 && m.chordSlots[ui.chordSeqActive]
+  const seqOverrideChord = ui.chordSeqHostPlaying && ui.chordSeqActive >= 0 && isFilledChord(m.chordSlots[ui.chordSeqActive])
     ? m.chordSlots[ui.chordSeqActive] : null;
   const extraRef = useRef(null);
   extraRef.current = { seqOverrideChord };
@@ -293,6 +303,9 @@ function VariantD() {
   const slotRates = m.speeds.map((i) => (T.SPEED_VALUES[i] !== undefined ? T.SPEED_VALUES[i] : 1));
   const effectiveBpm = transport.bpm * (T.DIVMULT_VALUES[m.divMult] !== undefined ? T.DIVMULT_VALUES[m.divMult] : 1);
 
+  // Harmony page, chord sequencer, clipboards, randomize and tours.
+  const harmony = useHarmonyState({ m, ms, ui, us });
+
   const view = {
     m, ms, ui, us, stateReady, transport, effectiveBpm, playhead, livePattern, unlockTick, algoSteps,
     displayedAlgoSteps, patterns, effectiveRaws: raws, effectiveGates: gates, stepLabels, euclidMask: mask,
@@ -300,6 +313,7 @@ function VariantD() {
     pinSqzHigh, pinSqzLow, userSnapRecall, setClusterParam, toggleRestAt, togglePad, stepNoteFromRaw,
     clusterActiveSteps: (i) => clusterActiveSteps(m.seqLength, i), ratchetKey, pairIdxOf, partnerOf,
     markPresetDocument,
+    ...harmony,
   };
 
   if (window.__QUILL_SNAPSHOT_VIEW) return <SnapshotView view={view} />;
@@ -360,7 +374,48 @@ function MainCanvas({ view }) {
           />
         </div>
       ))}
+      {/* interim controls until the full layout lands */}
+      <InterimHarmonyControls view={view} />
     </div>
+  );
+}
+
+// Interim gutter and rail buttons, and the mounts of the harmony page, presets and guidance.
+function InterimHarmonyControls({ view }) {
+  const { ui, us } = view;
+  const btn = (top) => ({
+    position: "absolute", left: 20, top, width: 72, height: 30, background: "rgba(0,0,0,0.45)", color: T.DTheme.ink,
+    border: `1px solid ${T.DTheme.panelEdge}`, borderRadius: 5, fontFamily: "inherit", fontSize: 10, letterSpacing: "0.14em", cursor: "pointer",
+  });
+  const tourClick = (e) => {
+    if (e.shiftKey || e.button === 2) { view.startTour(0); return; }
+    us.setPopup((p) => !p);
+  };
+  const Harmony = window.HarmonyPage;
+  const Presets = window.PresetsBar;
+  const Guidance = window.GuidanceLayer;
+  const AlgoInfo = window.AlgoInfoCard;
+  return (
+    <React.Fragment>
+      {Presets ? <Presets view={view} /> : null}
+      <button type="button" data-info-id="popup_info" style={btn(470)} onClick={tourClick}
+        onContextMenu={(e) => { e.preventDefault(); view.startTour(0); }}>{ui.popup ? "? ON" : "? OFF"}</button>
+      <button type="button" data-info-id="dice" style={btn(510)} onClick={() => view.randomizeAll()}>DICE</button>
+      <button type="button" data-info-id="harmony" style={btn(550)} onClick={() => view.openHarmony()}>HARMONY</button>
+      <button type="button" data-info-id="lock" style={btn(590)} onClick={() => view.ms.setLocked((l) => !l)}>{view.m.locked ? "LOCKED" : "LOCK"}</button>
+      {CLUSTER_SPOTS.map((p, c) => (
+        <div key={c} style={{ position: "absolute", left: p.x + 170, top: p.y, display: "flex", gap: 4 }}>
+          <button type="button" data-cluster-copy={c} title="Copy cluster" onClick={() => view.copyCluster(c)}>C</button>
+          <button type="button" data-cluster-paste={c} title="Paste cluster" disabled={!ui.clusterClipboard}
+            key={ui.pasteFlash.kind === "cluster" && ui.pasteFlash.index === c ? ui.pasteFlash.key : 0}
+            data-paste-flash={ui.pasteFlash.kind === "cluster" && ui.pasteFlash.index === c ? ui.pasteFlash.key : 0}
+            onClick={() => view.pasteCluster(c)}>P</button>
+        </div>
+      ))}
+      {AlgoInfo && !ui.snapSeqActive ? <div style={{ position: "absolute", left: 1001, top: 150, width: 259 }}><AlgoInfo view={view} /></div> : null}
+      {Harmony ? <Harmony view={view} /> : null}
+      {Guidance ? <Guidance view={view} /> : null}
+    </React.Fragment>
   );
 }
 
