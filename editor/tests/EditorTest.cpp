@@ -7,6 +7,7 @@
 #include "TesselQuillonProcessor.h"
 
 #include <clocale>
+#include <locale>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -295,6 +296,14 @@ TEST (PerformanceLog, RecordsReadTheSameUnderEveryLocale)
         { { 44100000, 0, 1, 44100 }, 0.0, "PERF blocks=1 avgBlock=44100.0us total%=4.4 engine=0.00ms engine%=0.0" },
     };
 
+    // A locale that writes "25,0" for streams, and the C locales of two such languages where
+    // the system has them.
+    struct CommaDecimals : std::numpunct<char>
+    {
+        char do_decimal_point() const override { return ','; }
+    };
+    const auto savedLocale = std::locale::global (std::locale (std::locale::classic(), new CommaDecimals()));
+
     for (const char* locale : { "C", "de_DE.UTF-8", "fr_FR.UTF-8" })
     {
         std::setlocale (LC_ALL, locale);
@@ -303,6 +312,7 @@ TEST (PerformanceLog, RecordsReadTheSameUnderEveryLocale)
                        std::string ("5 Jun 2026 9:05:07  ") + c.line + "\r\n") << locale;
     }
     std::setlocale (LC_ALL, "C");
+    std::locale::global (savedLocale);
 }
 
 class PerformanceLogFile : public Editor
