@@ -11,10 +11,13 @@ import {
   computeAlgoSteps, copySteps, displayPatterns, effectiveRaws, effectiveGates, clusterActiveSteps,
   pairIdxOf, partnerOf,
 } from "./pipeline.js";
-import { SHARED_ANIMATIONS_CSS } from "./animations.js";
+import { MainCanvas } from "./MainCanvas.jsx";
+import { SnapshotView } from "./SnapshotPanel.jsx";
 
 const READY_FALLBACK_MS = 2000;
 const PREVIEW_SEND_DELAY_MS = 400;
+const PENDING_SNAP_MS = 10000;
+const PROG_PULSE_MS = 1600;
 
 if (!window.TesselAlgo) window.TesselAlgo = { computeSteps };
 
@@ -293,6 +296,38 @@ function VariantD() {
   const slotRates = m.speeds.map((i) => (T.SPEED_VALUES[i] !== undefined ? T.SPEED_VALUES[i] : 1));
   const effectiveBpm = transport.bpm * (T.DIVMULT_VALUES[m.divMult] !== undefined ? T.DIVMULT_VALUES[m.divMult] : 1);
 
+  // Layout: the snapshot window's record, the camera's armed cue, LOCK and the PROGRESSION pulse.
+  const pendingSnapTimer = useRef(null);
+  const progPulseTimer = useRef(null);
+  useEffect(() => () => { clearTimeout(pendingSnapTimer.current); clearTimeout(progPulseTimer.current); }, []);
+  // The record follows only events that really went out, so it never claims a window that was not asked for.
+  const openSnapSeq = useCallback(() => {
+    if (window.QuillBridge && window.QuillBridge.send("popOutSnapshot", {})) us.setSnapSeqActive(true);
+  }, [us]);
+  const closeSnapSeq = useCallback(() => {
+    if (window.QuillBridge && window.QuillBridge.send("closeSnapshot", {})) us.setSnapSeqActive(false);
+  }, [us]);
+  const armPendingSnap = useCallback(() => {
+    us.setPendingSnap(true);
+    clearTimeout(pendingSnapTimer.current);
+    pendingSnapTimer.current = setTimeout(() => us.setPendingSnap(false), PENDING_SNAP_MS);
+    openSnapSeq();
+  }, [us, openSnapSeq]);
+  useEffect(() => {
+    const onClosed = () => us.setSnapSeqActive(false);
+    window.addEventListener("quillSnapshotWindowClosed", onClosed);
+    return () => window.removeEventListener("quillSnapshotWindowClosed", onClosed);
+  }, [us]);
+  const toggleLock = useCallback(() => {
+    ms.setLocked((v) => !v);
+    us.setLockFlashKey((k) => k + 1);
+  }, [ms, us]);
+  const flashProgPulse = useCallback(() => {
+    us.setProgBeingChanged(true);
+    clearTimeout(progPulseTimer.current);
+    progPulseTimer.current = setTimeout(() => us.setProgBeingChanged(false), PROG_PULSE_MS);
+  }, [us]);
+
   const view = {
     m, ms, ui, us, stateReady, transport, effectiveBpm, playhead, livePattern, unlockTick, algoSteps,
     displayedAlgoSteps, patterns, effectiveRaws: raws, effectiveGates: gates, stepLabels, euclidMask: mask,
@@ -300,80 +335,11 @@ function VariantD() {
     pinSqzHigh, pinSqzLow, userSnapRecall, setClusterParam, toggleRestAt, togglePad, stepNoteFromRaw,
     clusterActiveSteps: (i) => clusterActiveSteps(m.seqLength, i), ratchetKey, pairIdxOf, partnerOf,
     markPresetDocument,
+    openSnapSeq, closeSnapSeq, armPendingSnap, toggleLock, flashProgPulse,
   };
 
   if (window.__QUILL_SNAPSHOT_VIEW) return <SnapshotView view={view} />;
   return <MainCanvas view={view} />;
-}
-
-function SharedAnimations() {
-  return <style>{SHARED_ANIMATIONS_CSS}</style>;
-}
-
-function BrushedBackground() {
-  return (
-    <div className="corvane-bg-matte">
-      <div className="layer-base" />
-      <div className="layer-brush" />
-      <div className="layer-brush-coarse" />
-      <div className="layer-noise" />
-      <div className="layer-glow-orange" />
-      <div className="layer-glow-pink" />
-      <div className="layer-glow-white" />
-      <div className="layer-vignette" />
-    </div>
-  );
-}
-
-const CLUSTER_SPOTS = [{ x: 530, y: 20 }, { x: 760, y: 210 }, { x: 530, y: 400 }, { x: 300, y: 210 }];
-
-function MainCanvas({ view }) {
-  const { m, ui, patterns, effectiveRaws: raws, playhead, muteMask8: muted } = view;
-  const accent = (ui.tw && ui.tw.accent) || T.DTheme.accent;
-  return (
-    <div
-      data-quill-scan=""
-      data-ready={view.stateReady ? "1" : "0"}
-      style={{
-        position: "relative", width: 1280, height: 640, overflow: "hidden", background: T.DTheme.bg,
-        color: T.DTheme.ink, fontFamily: "'JetBrains Mono', monospace",
-        backgroundImage: `radial-gradient(circle at 92% 6%, ${accent}22, transparent 40%),`
-          + " radial-gradient(circle at 8% 96%, rgba(232,147,24,0.10), transparent 45%),"
-          + " repeating-linear-gradient(0deg, rgba(255,255,255,0.012) 0 1px, transparent 1px 3px),"
-          + ` radial-gradient(circle at 50% 62%, ${accent}14, transparent 50%)`,
-      }}
-    >
-      <BrushedBackground />
-      <SharedAnimations />
-      {CLUSTER_SPOTS.map((p, c) => (
-        <div key={c} style={{ position: "absolute", left: p.x, top: p.y, width: 220, height: 220 }}>
-          <window.OctagonSequencer
-            size={220}
-            index={c}
-            steps={patterns[c]}
-            stepRaws={raws[c]}
-            active={playhead.activeCluster === c && playhead.activeStep >= 0 ? playhead.activeStep : null}
-            accent={T.DTheme.accent}
-            shapeColor={T.MODE_CYCLE[m.clusterModeIdx[c]] ? T.MODE_CYCLE[m.clusterModeIdx[c]].color : undefined}
-            mutedSteps={muted}
-            onToggle={(step) => view.togglePad(c, step)}
-          />
-        </div>
-      ))}
-    </div>
-  );
-}
-
-function SnapshotView({ view }) {
-  return (
-    <div
-      data-quill-scan=""
-      data-ready={view.stateReady ? "1" : "0"}
-      style={{ position: "fixed", inset: 0, background: "#0a0812", color: "#cfc6b0", fontFamily: "'JetBrains Mono', monospace", overflow: "hidden" }}
-    >
-      <SharedAnimations />
-    </div>
-  );
 }
 
 Object.assign(window, {
