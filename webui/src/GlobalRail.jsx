@@ -267,7 +267,7 @@ export function GlobalRail({ view }) {
                 {...stopper(midiIdx, T.MIDI_OUT_OPTIONS.length, (i) => ms.setMidiOutMode(T.MIDI_OUT_OPTIONS[i]))} />
               {m.midiOutMode !== "OFF" ? (
                 <span data-midi-tag="" style={{
-                  position: "absolute", right: 42, top: 1, fontSize: 7, color: "#3aff8a", pointerEvents: "none", whiteSpace: "nowrap",
+                  position: "absolute", right: 42, top: -3, fontSize: 7, color: "#3aff8a", pointerEvents: "none", whiteSpace: "nowrap",
                 }}>{"\u25cf " + midiText}</span>
               ) : null}
             </RowBox>
@@ -357,7 +357,7 @@ export function BottomLeftBlock({ view }) {
 
 function PopupFrame({ width, height, pad, title, onClose, children, id }) {
   return (
-    <div data-popup={id} style={{ position: "absolute", inset: 0, zIndex: 50, display: "flex", alignItems: "center", justifyContent: "center" }}>
+    <div data-popup={id} style={{ position: "absolute", inset: 0, zIndex: 70, display: "flex", alignItems: "center", justifyContent: "center" }}>
       <div data-backdrop="" onClick={onClose} style={{ position: "absolute", inset: 0, background: "rgba(8,8,12,0.45)", backdropFilter: "blur(2px)" }} />
       <div style={{
         position: "relative", width, height, padding: pad, background: "#0c0e14", border: `2px solid ${AMBER}`,

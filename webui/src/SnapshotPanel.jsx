@@ -192,7 +192,7 @@ function Group({ title, colour, children }) {
 }
 
 export function SnapshotPanel({ view }) {
-  const { useState, useEffect, useRef } = React;
+  const { useState, useEffect, useRef, useMemo, useCallback } = React;
   const { m, ms, ui, us, livePattern, patterns } = view;
   const [clipboard, setClipboard] = useState(null);
   const [paste, setPaste] = useState({ slot: -1, key: 0 });
@@ -300,7 +300,7 @@ export function SnapshotPanel({ view }) {
     if (E) E.snapSwap(src, target);
   };
 
-  const shown = displayedCells(slots[active], livePattern, patterns);
+  const shown = useMemo(() => displayedCells(slots[active], livePattern, patterns), [slots, active, livePattern, patterns]);
   const edit = (x, patch) => {
     const base = slots[active] || shown;
     const r = rollEdit(base, x, patch);
@@ -312,6 +312,11 @@ export function SnapshotPanel({ view }) {
     }
     setSlot(active, r.next);
   };
+  // The roll re-renders with the sweep, not with every report the page receives.
+  const editRef = useRef(edit);
+  editRef.current = edit;
+  const onEdit = useCallback((x, patch) => editRef.current(x, patch), []);
+  const Roll = memoRoll();
 
   const showLine = ui.snapMode === "PLAY" && !!slots[active];
   return (
@@ -338,7 +343,8 @@ export function SnapshotPanel({ view }) {
             }} />
           ) : null}
         </div>
-        <PianoRoll cells={shown} offset={offset} phase={phase} m={m} onEdit={edit} />
+        <Roll cells={shown} offset={offset} phase={phase} velPulses={m.velPulses} velLength={m.velLength}
+          velRotate={m.velRotate} velAmount={m.velAmount} onEdit={onEdit} />
         <Keyboard />
         <div style={{ display: "flex", justifyContent: "space-between", fontSize: 9, color: "#8a7f99", marginTop: -14, padding: "0 24px", lineHeight: 1.25 }}>
           <span>{"\u203a CLICK ADD"}<br />{"\u203a DRAG-X PITCH"}</span>
@@ -410,12 +416,18 @@ function Keyboard() {
   );
 }
 
-function PianoRoll({ cells, offset, phase, m, onEdit }) {
+let MemoRoll = null;
+const memoRoll = () => {
+  if (!MemoRoll) MemoRoll = React.memo(PianoRoll);
+  return MemoRoll;
+};
+
+function PianoRoll({ cells, offset, phase, velPulses, velLength, velRotate, velAmount, onEdit }) {
   const { useRef, useMemo } = React;
   const ref = useRef(null);
   const flashRow = sweepRow(phase);
-  const velDots = useMemo(() => euclidMask(m.velPulses, m.velLength, m.velRotate), [m.velPulses, m.velLength, m.velRotate]);
-  const amount = m.velAmount;
+  const velDots = useMemo(() => euclidMask(velPulses, velLength, velRotate), [velPulses, velLength, velRotate]);
+  const amount = velAmount;
 
   const pointAt = (e) => {
     const r = ref.current.getBoundingClientRect();
