@@ -2,11 +2,11 @@
 // Every control here only writes page state; the page's push effects send it.
 import * as T from "./tables.js";
 import {
-  sliderIndex, listIndex, stepWrapped, stepStopped, seqLengthAt, noteLengthAt, maskRowAt, seqOffsetLabel,
+  sliderIndex, listIndex, stepWrapped, stepStopped, seqLengthAt, noteLengthAt, seqOffsetLabel,
   midiOutLabel, progDisplay, harmonyRowPlacement, clamp,
 } from "./railControls.js";
 import { euclidMask } from "./notes.js";
-import { useTrackPointer, startWindowDrag, fractionAlong } from "./pointerDrag.js";
+import { useTrackPointer, startWindowDrag, useRangeTrack } from "./pointerDrag.js";
 import { SnapSeqButton } from "./SnapshotCapture.jsx";
 
 const RAIL_EASE = "260ms cubic-bezier(0.34, 1.56, 0.64, 1)";
@@ -376,25 +376,14 @@ function PopupFrame({ width, height, pad, title, onClose, children, id }) {
 }
 
 export function MaskRow({ label, value, max, min = 0, color, onChange }) {
-  const { useRef } = React;
-  const trackRef = useRef(null);
-  const setAt = (x) => {
-    const v = maskRowAt(fractionAlong(trackRef.current, x), max, min);
-    if (v !== value) onChange(v);
-  };
+  const track = useRangeTrack(value, max, min, onChange);
   const f = max > 0 ? value / max : 0;
   return (
     <div data-mask-row={label} style={{ display: "flex", alignItems: "center", gap: 12, height: 44 }}>
       <span style={{ width: 88, fontFamily: "'Space Grotesk', sans-serif", fontSize: 18, fontWeight: 700, color }}>{label}</span>
       <div
-        ref={trackRef}
+        {...track}
         data-track=""
-        onMouseDown={(e) => {
-          if (e.button !== 0) return;
-          e.preventDefault();
-          setAt(e.clientX);
-          startWindowDrag((ev) => setAt(ev.clientX));
-        }}
         style={{ position: "relative", flex: 1, height: 28, margin: "0 10px", cursor: "pointer" }}
       >
         <span style={{ position: "absolute", left: 0, right: 0, top: 12, height: 4, background: "#1a1a22", border: "1px solid #2a2a35", borderRadius: 2 }} />

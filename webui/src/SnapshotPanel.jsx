@@ -6,8 +6,10 @@ import {
 } from "./snapshotModel.js";
 import { maskLitAt, clamp } from "./railControls.js";
 import { euclidMask } from "./notes.js";
-import { startWindowDrag, fractionAlong } from "./pointerDrag.js";
+import { startWindowDrag, useRangeTrack } from "./pointerDrag.js";
 import { SharedAnimations } from "./MainCanvas.jsx";
+import { useWindowFit } from "./windowFit.js";
+import { fitScale } from "./scale.js";
 
 const BOX_W = 360;
 const BOX_H = 720;
@@ -19,28 +21,11 @@ const BLACK_KEYS = [0, 1, 0, 1, 0, 0, 1, 0, 1, 0, 1, 0, 0];
 
 const engine = () => window.QuillEngine || null;
 
-export function snapViewScaleOf(w, h) {
-  const s = Math.min(w / BOX_W, h / BOX_H);
-  return s > 0 ? s : 1;
-}
 
 export function SnapshotView({ view }) {
-  const { useLayoutEffect } = React;
+  const { useCallback } = React;
   const { us, ui } = view;
-  useLayoutEffect(() => {
-    const fit = () => us.setSnapViewScale(snapViewScaleOf(window.innerWidth, window.innerHeight));
-    fit();
-    window.addEventListener("resize", fit);
-    let ro = null;
-    if (typeof ResizeObserver !== "undefined") {
-      ro = new ResizeObserver(fit);
-      ro.observe(document.documentElement);
-    }
-    return () => {
-      window.removeEventListener("resize", fit);
-      if (ro) ro.disconnect();
-    };
-  }, [us]);
+  useWindowFit(useCallback(() => us.setSnapViewScale(fitScale(window.innerWidth, window.innerHeight, BOX_W, BOX_H)), [us]));
   return (
     <div
       data-quill-scan=""
@@ -59,25 +44,14 @@ export function SnapshotView({ view }) {
 }
 
 export function SnapMini({ label, value, max, min = 0, onChange }) {
-  const { useRef } = React;
-  const track = useRef(null);
-  const setAt = (x) => {
-    const v = clamp(Math.round(fractionAlong(track.current, x) * max), min, Math.max(min, max));
-    if (v !== value) onChange(v);
-  };
+  const track = useRangeTrack(value, max, min, onChange);
   const f = max > 0 ? value / max : 0;
   return (
     <div data-snap-mini={label} style={{ display: "flex", alignItems: "center", gap: 6, height: 18, color: AMBER }}>
       <span style={{ width: 72, flex: "none", fontSize: 11, fontWeight: 700 }}>{label}</span>
       <div
-        ref={track}
+        {...track}
         data-track=""
-        onMouseDown={(e) => {
-          if (e.button !== 0) return;
-          e.preventDefault();
-          setAt(e.clientX);
-          startWindowDrag((ev) => setAt(ev.clientX));
-        }}
         style={{ position: "relative", flex: 1, height: 12, border: `1px solid ${AMBER}66`, background: "rgba(0,0,0,0.4)", cursor: "pointer" }}
       >
         {Array.from({ length: 8 }, (_, i) => (

@@ -1,6 +1,6 @@
 // Pointer helpers shared by the page's tracks and knobs (plain functions over React hooks,
 // read when rendering so the scripts load without React).
-import { trackFraction } from "./railControls.js";
+import { trackFraction, rangeValueAt } from "./railControls.js";
 
 /**
  * A track that follows a captured pointer: down sets from x and captures, moves while held
@@ -43,4 +43,31 @@ export function startWindowDrag(onMove, onEnd) {
 export function fractionAlong(el, clientX) {
   const r = el.getBoundingClientRect();
   return trackFraction(clientX, r.left, r.width);
+}
+
+/**
+ * A value track min..max that follows the mouse through the window once pressed: mouse down
+ * sets from x, moves anywhere set again until mouse up; onChange only for a new value.
+ * Returns the props for the track element.
+ */
+export function useRangeTrack(value, max, min, onChange) {
+  const { useRef } = React;
+  const ref = useRef(null);
+  const latest = useRef(null);
+  latest.current = { value, max, min, onChange };
+  const setAt = (x) => {
+    const c = latest.current;
+    if (!ref.current) return;
+    const v = rangeValueAt(fractionAlong(ref.current, x), c.max, c.min);
+    if (v !== c.value) { c.value = v; c.onChange(v); }
+  };
+  return {
+    ref,
+    onMouseDown: (e) => {
+      if (e.button !== 0) return;
+      e.preventDefault();
+      setAt(e.clientX);
+      startWindowDrag((ev) => setAt(ev.clientX));
+    },
+  };
 }

@@ -43,8 +43,8 @@ export function stepStopped(index, dir, count) {
 
 export const seqLengthAt = (t) => clamp(1 + Math.round(clamp(t, 0, 1) * 31), 1, 32);
 export const noteLengthAt = (t) => clamp(Math.round(clamp(t, 0, 1) * 100), 0, 100);
-/** A mask row's value for a fraction of its track, within lo..max. */
-export const maskRowAt = (t, max, lo = 0) => clamp(Math.round(clamp(t, 0, 1) * max), lo, Math.max(lo, max));
+/** A range track's value (mask rows, snapshot sliders) for a fraction of its track, within lo..max. */
+export const rangeValueAt = (t, max, lo = 0) => clamp(Math.round(clamp(t, 0, 1) * max), lo, Math.max(lo, max));
 
 export const seqOffsetLabel = (v) => (v > 0 ? "+" + v : String(v));
 export function midiOutLabel(mode) {

@@ -1,7 +1,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  trackFraction, sliderIndex, listIndex, stepWrapped, stepStopped, seqLengthAt, noteLengthAt, maskRowAt,
+  trackFraction, sliderIndex, listIndex, stepWrapped, stepStopped, seqLengthAt, noteLengthAt, rangeValueAt,
   seqOffsetLabel, midiOutLabel, progDisplay, harmonyRowPlacement, maskLitAt, topButtonRight, cameraColRight,
 } from '../src/railControls.js';
 import { euclidMask } from '../src/notes.js';
@@ -38,9 +38,9 @@ test('track positions: fraction, step index and the bars of the bottom-left bloc
   for (const [t, want] of len) assert.equal(seqLengthAt(t), want, `seq length at ${t}`);
   const note = [[-1, 0], [0.504, 50], [2, 100]];
   for (const [t, want] of note) assert.equal(noteLengthAt(t), want, `note length at ${t}`);
-  assert.equal(maskRowAt(0, 16, 1), 1, 'LENGTH stays at 1 at the left end');
-  assert.equal(maskRowAt(1, 7), 7);
-  assert.equal(maskRowAt(0.5, 0), 0, 'a row whose max is 0');
+  assert.equal(rangeValueAt(0, 16, 1), 1, 'LENGTH stays at 1 at the left end');
+  assert.equal(rangeValueAt(1, 7), 7);
+  assert.equal(rangeValueAt(0.5, 0), 0, 'a row whose max is 0');
 });
 
 test('row texts', () => {

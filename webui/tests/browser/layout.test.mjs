@@ -110,6 +110,27 @@ test('step-mask popup: dots against the mask, including dots left of the rotatio
     assert.equal(await h.page.getAttribute('[data-info-id="step_mask"]', 'data-active'), '1', 'the rail button stays selected');
 });
 
+test('collapsing the rail moves the gutter column and keeps the measured harmony row', async () => {
+    await start({});
+    const place = () => h.page.evaluate(() => ['lock', 'harmony', 'erase'].map((id) => {
+        const e = document.querySelector(`[data-info-id="${id}"]`);
+        return [e.style.right, e.style.top];
+    }));
+    const open = await place();
+    assert.deepEqual(open.map(([r]) => r), ['330px', '330px', '490px']);
+    const harmonyTop = parseFloat(open[1][1]);
+    const rows = await h.page.locator('[data-harmony-rows]').boundingBox();
+    const canvas = await h.page.locator('[data-quill-scan]').boundingBox();
+    assert.ok(Math.abs(harmonyTop + 36 + 4 - (rows.y - canvas.y + rows.height / 2)) <= 1, 'HARMONY centred on the SCALE to MIDI OUT rows');
+    await h.page.click('[data-collapse-tab]');
+    await settle();
+    assert.equal(await h.page.locator('[data-global-rail] [data-info-id="key"]').count(), 0, 'collapsed: only the tab');
+    assert.deepEqual(await place(), open.map(([r, t]) => [`${parseFloat(r) - 261}px`, t]));
+    await h.page.click('[data-collapse-tab]');
+    await settle();
+    assert.deepEqual(await place(), open);
+});
+
 test('LOCK flips the lock and flashes in the colour of the new state', async () => {
     const from = await start({ locked: 0 });
     await h.page.click('[data-info-id="lock"]');

@@ -4,30 +4,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { openPage } from './harness.mjs';
 import { engineDocument, waitReady } from './stateDocument.mjs';
-
-const markFirstFrame = () => {
-    const obs = new MutationObserver(() => {
-        if (!document.querySelector('[data-quill-scan]')) return;
-        obs.disconnect();
-        requestAnimationFrame(() => { window.__firstFrame = performance.now(); });
-    });
-    obs.observe(document, { subtree: true, childList: true });
-};
-
-// From the listener call until the tasks it queued have run; median of the samples.
-const perEvent = (page, name, payloads) => page.evaluate(async ([n, list]) => {
-    const hop = () => new Promise((r) => { const ch = new MessageChannel(); ch.port1.onmessage = r; ch.port2.postMessage(0); });
-    const times = [];
-    for (const p of list) {
-        const t0 = performance.now();
-        window.__tesselHarness.fire(n, p);
-        await hop(); await hop(); await hop();
-        times.push(performance.now() - t0);
-        await new Promise((r) => setTimeout(r, 20));
-    }
-    times.sort((a, b) => a - b);
-    return times[Math.floor(times.length / 2)];
-}, [name, payloads]);
+import { markFirstFrame, perEvent } from './timing.mjs';
 
 test('timing: first frame of the main and snapshot views, one "playhead" while the sweep runs', async () => {
     const runs = [];

@@ -154,6 +154,16 @@ test('an oversized or malformed preview text is bounded', async () => {
     assert.deepEqual(h.errors, []);
 });
 
+test('copy and paste: pasting stores the current setting into the slot', async () => {
+    const from = await mark();
+    assert.equal(await h.page.isDisabled('[data-slot="1"] [data-corner="br"]'), true, 'nothing to paste yet');
+    await h.page.click('[data-slot="2"] [data-corner="bl"]');
+    await h.page.click('[data-slot="1"] [data-corner="br"]');
+    await settle();
+    assert.deepEqual(await sentSince(from, ['snapStore', 'snapRecall', 'snapClear']), [['snapStore', { idx: 1 }]]);
+    assert.equal(await slotState(), '10 10 10 11', 'corner buttons do not reach the slot');
+});
+
 test('the panel scales to fill the window', async () => {
     const cases = [
         [360, 720, { x: 0, y: 0, width: 360, height: 720 }],
