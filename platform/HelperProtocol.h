@@ -6,7 +6,7 @@
 //
 //   to the helper                          attachment
 //   {"type":"load"}                        the address
-//   {"type":"emit"}                        {"name":..., "payload":...} as JSON text
+//   {"type":"emit"}                        {"name":..., "payload":...} as compact JSON text
 //   {"type":"resource","id":n,"status":200,"mimeType":...}   the document bytes
 //   {"type":"resource","id":n,"status":404}
 //   {"type":"visibility","visible":true|false}
@@ -20,6 +20,7 @@
 // Texts built by the page travel as attachments, never spliced into the helper's own JSON,
 // so nothing a page sends can pose as another kind of message.
 
+#include "json/JsonReader.h"
 #include "platform/WireFormat.h"
 
 #include <juce_core/juce_core.h>
@@ -32,11 +33,12 @@
 namespace TesselPlatform::Protocol
 {
 
-/** Strict JSON text of a value, always valid UTF-8: non-finite numbers, void and undefined
-    become null, control and other non-ASCII characters of the basic plane are escaped
-    (so even a stray surrogate stays valid text), and anything that is not a plain value,
-    array or DynamicObject becomes null. The page parses this with JSON.parse. */
-std::string toStrictJson (const juce::var& value);
+/** What the component reads from the helper. Headers are small objects the helper writes.
+    A page event is whatever the page sent: its largest real one carries the page's text of
+    up to 1 MiB, which JSON escapes can make six times longer; its objects hold a handful of
+    keys. */
+inline constexpr TesselJson::ReaderLimits helperHeaderLimits { 4096, 16, 4 };
+inline constexpr TesselJson::ReaderLimits pageEventLimits { std::size_t (16) << 20, 256, 64 };
 
 std::string encodeLoad (const juce::String& address);
 std::string encodeEmit (const juce::String& eventName, const juce::var& payload);

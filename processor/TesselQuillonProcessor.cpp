@@ -1,7 +1,6 @@
 #include "TesselQuillonProcessor.h"
 #include "TesselQuillonEditor.h"
-#include "StateJsonReader.h"
-#include "StateJsonWriter.h"
+#include "StateText.h"
 
 namespace
 {
@@ -64,7 +63,7 @@ void TesselQuillonProcessor::changeProgramName (int, const juce::String&) {}
 
 void TesselQuillonProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    const auto text = StateJson::toText (core.buildState());
+    const auto text = StateText::toText (core.buildState());
     destData.replaceAll (text.data(), text.size());
 }
 
@@ -74,7 +73,7 @@ void TesselQuillonProcessor::setStateInformation (const void* data, int sizeInBy
         return;
     // Saved text is outside input: the reader bounds nesting and refuses malformed text.
     juce::var parsed;
-    if (StateJson::parse (static_cast<const char*> (data), (size_t) sizeInBytes, parsed)
+    if (StateText::parse (static_cast<const char*> (data), (size_t) sizeInBytes, parsed)
         && parsed.isObject())  // an array counts too, and carries no version
         core.applyState (parsed);
 }

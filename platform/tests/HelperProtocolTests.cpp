@@ -28,6 +28,14 @@ namespace
         return frame;
     }
 
+    std::string manyKeys (int count)
+    {
+        std::string text = "{";
+        for (int i = 0; i < count; ++i)
+            text += (i > 0 ? ",\"k" : "\"k") + std::to_string (i) + "\":0";
+        return text + "}";
+    }
+
     std::string helperFrame (const std::string& json, const std::string& attachment = {})
     {
         return Wire::encodeFrame (json, attachment);
@@ -129,58 +137,6 @@ TEST (WireFormat, OnlyAddressesUnderTheResourceRootAreReachable)
 }
 
 //==============================================================================
-TEST (HelperProtocol, StrictJsonReadsBackAsTheSameValue)
-{
-    auto* object = new juce::DynamicObject();
-    juce::var value (object);
-    object->setProperty ("int", 42);
-    object->setProperty ("big", (juce::int64) 1234567890123456789LL);
-    object->setProperty ("negative", -7);
-    object->setProperty ("fraction", 0.1);
-    object->setProperty ("tiny", 1.0e-300);
-    object->setProperty ("bool", true);
-    object->setProperty ("text", juce::String::fromUTF8 ("quote\" back\\slash \x01\x07 tab\t line\n \xc3\xa9 \xe2\x82\xac \xf0\x9f\x8e\xb9"));
-    object->setProperty ("array", juce::Array<juce::var> { 1, "two", juce::var(), juce::Array<juce::var> {} });
-    object->setProperty ("key with \"quotes\"", "v");
-
-    const auto text = Protocol::toStrictJson (value);
-
-    for (unsigned char c : text)
-        EXPECT_TRUE (c >= 0x20 && c != 0x7f) << "unescaped control byte " << (int) c;
-    EXPECT_TRUE (juce::CharPointer_UTF8::isValidString (text.data(), (int) text.size()));
-
-    const auto back = parse (text);
-    EXPECT_EQ ((int) back["int"], 42);
-    EXPECT_EQ ((juce::int64) back["big"], 1234567890123456789LL);
-    EXPECT_EQ ((int) back["negative"], -7);
-    EXPECT_EQ ((double) back["fraction"], 0.1);
-    EXPECT_EQ ((double) back["tiny"], 1.0e-300);
-    EXPECT_TRUE ((bool) back["bool"]);
-    EXPECT_EQ (back["text"].toString(), object->getProperty ("text").toString());
-    ASSERT_TRUE (back["array"].isArray());
-    EXPECT_EQ (back["array"].size(), 4);
-    EXPECT_EQ (back["array"][1].toString(), "two");
-    EXPECT_TRUE (back["array"][2].isVoid());
-    EXPECT_EQ (back["key with \"quotes\""].toString(), "v");
-}
-
-TEST (HelperProtocol, ValuesJsonCannotHoldBecomeNull)
-{
-    const std::vector<std::pair<juce::var, const char*>> cases {
-        { juce::var(), "null" },
-        { juce::var::undefined(), "null" },
-        { std::numeric_limits<double>::quiet_NaN(), "null" },
-        { std::numeric_limits<double>::infinity(), "null" },
-        { -std::numeric_limits<double>::infinity(), "null" },
-        { juce::var (juce::MemoryBlock ("ab", 2)), "null" },
-        { 120.0, "120" },
-        { false, "false" },
-    };
-
-    for (auto& c : cases)
-        EXPECT_EQ (Protocol::toStrictJson (c.first), c.second) << c.first.toString();
-}
-
 TEST (HelperProtocol, MessagesToTheHelperCarryTheirFields)
 {
     {
@@ -266,6 +222,12 @@ TEST (HelperProtocol, HelperMessagesAreReadOrRejected)
         { "type not text", "{\"type\":1}", "", Kind::invalid },
         { "header not an object", "[\"ready\"]", "", Kind::invalid },
         { "header not JSON", "ready", "", Kind::invalid },
+        // Outside input is read within limits: a page cannot make the host read for minutes
+        // or recurse without end.
+        { "event nested too deep", "{\"type\":\"event\"}", "{\"name\":\"n\",\"payload\":" + std::string (100, '[') + std::string (100, ']') + "}", Kind::invalid },
+        { "event with a huge object", "{\"type\":\"event\"}", "{\"name\":\"n\",\"payload\":" + manyKeys (100000) + "}", Kind::invalid },
+        { "event with a large text", "{\"type\":\"event\"}", "{\"name\":\"setUiBlob\",\"payload\":{\"json\":\"" + std::string (6u << 20, 'x') + "\"}}", Kind::event },
+        { "oversized header", "{\"type\":\"ready\",\"plug\":1,\"pad\":\"" + std::string (5000, ' ') + "\"}", "", Kind::invalid },
     };
 
     for (auto& c : cases)

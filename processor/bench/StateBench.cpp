@@ -2,8 +2,7 @@
 // getStateInformation and setStateInformation do (document to UTF-8 text and back).
 
 #include "SequencerCore.h"
-#include "StateJsonReader.h"
-#include "StateJsonWriter.h"
+#include "StateText.h"
 #include "../tests/StateFixtures.h"
 
 #include <benchmark/benchmark.h>
@@ -18,7 +17,7 @@ void BM_GetState (benchmark::State& state)
 
     for (auto _ : state)
     {
-        const auto text = StateJson::toText (core.buildState());
+        const auto text = StateText::toText (core.buildState());
         block.replaceAll (text.data(), text.size());
         benchmark::DoNotOptimize (block.getData());
     }
@@ -30,13 +29,13 @@ void BM_SetState (benchmark::State& state)
 {
     SequencerCore source;
     StateFixtures::fillEverything (source);
-    const auto text = StateJson::toText (source.buildState());
+    const auto text = StateText::toText (source.buildState());
 
     SequencerCore core;
     for (auto _ : state)
     {
         juce::var doc;
-        if (StateJson::parse (text.data(), text.size(), doc) && doc.isObject())
+        if (StateText::parse (text.data(), text.size(), doc) && doc.isObject())
             core.applyState (doc);
         benchmark::DoNotOptimize (core.stateVersion.load());
     }

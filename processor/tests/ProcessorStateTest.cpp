@@ -136,6 +136,43 @@ TEST_F (ProcessorState, DataThatIsNoDocumentChangesNothing)
     }
 }
 
+// A document no real setting comes near is refused at once, and the setting kept; the
+// largest real setting still loads.
+TEST_F (ProcessorState, HugeDocumentsAreRefusedQuicklyAndTheLargestRealSettingLoads)
+{
+    std::string millionKeys = R"({"v": 2, "seqLength": 3)";
+    for (int i = 0; i < 1000000; ++i)
+        millionKeys += ",\"k" + std::to_string (i) + "\": 0";
+    millionKeys += "}";
+
+    TesselQuillonProcessor largest;
+    StateFixtures::fillEverything (largest.core);
+    // Every character of the page's text written as a \u escape: the longest saved text.
+    largest.core.setUiBlob (juce::String::repeatedString ("\x01", CoreLimits::maxUiBlobBytes));
+    const auto largestText = savedText (largest);
+    ASSERT_GT (largestText.size(), std::size_t (6) << 20);
+
+    std::string oversized = largestText;
+    oversized.insert (oversized.size() - 1, ", \"pad\": \"" + std::string (StateText::readerLimits.maxTextBytes, ' ') + "\"");
+
+    for (const auto* text : { &millionKeys, &oversized })
+    {
+        TesselQuillonProcessor p;
+        StateFixtures::fillEverything (p.core);
+        const auto before = saved (p);
+
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        restore (p, *text);
+        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 250.0);
+        EXPECT_TRUE (TestVars::sameValue (saved (p), before));
+    }
+
+    TesselQuillonProcessor p;
+    restore (p, largestText);
+    EXPECT_EQ (p.core.uiBlob, largest.core.uiBlob);
+    EXPECT_TRUE (TestVars::sameValue (saved (p), saved (largest)));
+}
+
 TEST_F (ProcessorState, DocumentsThatApplyInPartAreReadByTheirRules)
 {
     struct Case

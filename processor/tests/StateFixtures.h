@@ -2,7 +2,7 @@
 // Settings and helpers shared by the state and snapshot tests and the state benchmark.
 
 #include "SequencerCore.h"
-#include "StateJsonReader.h"
+#include "StateText.h"
 
 #include <string>
 #include <vector>
@@ -100,7 +100,7 @@ inline std::vector<std::string> propertyNames (const juce::var& v)
 inline juce::var parse (const std::string& text)
 {
     juce::var v;
-    StateJson::parse (text.data(), text.size(), v);
+    StateText::parse (text.data(), text.size(), v);
     return v;
 }
 

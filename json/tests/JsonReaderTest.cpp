@@ -1,5 +1,5 @@
-#include "StateJsonReader.h"
-#include "VarCompare.h"
+#include "json/JsonReader.h"
+#include "processor/tests/VarCompare.h"
 
 #include <gtest/gtest.h>
 
@@ -8,9 +8,12 @@
 
 namespace
 {
-bool parseText (const std::string& text, juce::var& out)
+// Wide enough for every case below that is not about the limits.
+constexpr TesselJson::ReaderLimits roomy { 1 << 20, 100, 64 };
+
+bool parseText (const std::string& text, juce::var& out, const TesselJson::ReaderLimits& limits = roomy)
 {
-    return StateJson::parse (text.data(), text.size(), out);
+    return TesselJson::parse (text.data(), text.size(), out, limits);
 }
 
 juce::var object (std::initializer_list<std::pair<const char*, juce::var>> props)
@@ -38,7 +41,7 @@ struct GoodCase
     juce::var expected;
 };
 
-TEST (StateJsonReader, ReadsWellFormedText)
+TEST (JsonReader, ReadsWellFormedText)
 {
     const GoodCase cases[] = {
         { "object", R"({"v": 2, "scale": "DORIAN", "flags": [0, 1, true, false, null]})",
@@ -57,7 +60,7 @@ TEST (StateJsonReader, ReadsWellFormedText)
         { "whitespace and trailing text", " \r\n\t{\"a\": {}} trailing", object ({ { "a", object ({}) } }) },
         { "duplicate key keeps the last", R"({"a": 1, "a": 2})", object ({ { "a", 2 } }) },
         { "scalar", "42", 42 },
-        { "deepest allowed", nested (StateJson::maxStateNesting), juce::var() },
+        { "deepest allowed", nested (roomy.maxNesting), juce::var() },
     };
 
     for (const auto& c : cases)
@@ -73,7 +76,7 @@ TEST (StateJsonReader, ReadsWellFormedText)
     }
 }
 
-TEST (StateJsonReader, RefusesMalformedText)
+TEST (JsonReader, RefusesMalformedText)
 {
     const std::pair<const char*, std::string> cases[] = {
         { "empty", "" },
@@ -100,7 +103,7 @@ TEST (StateJsonReader, RefusesMalformedText)
         { "truncated UTF-8", "[\"\xe2\x82\"]" },
         { "overlong UTF-8", "[\"\xc0\xaf\"]" },
         { "UTF-8 surrogate", "[\"\xed\xa0\x80\"]" },
-        { "too deep", nested (StateJson::maxStateNesting + 1) },
+        { "too deep", nested (roomy.maxNesting + 1) },
         { "far too deep", nested (200000) },
         { "deep objects", std::string (100, '{') },
     };
@@ -114,7 +117,7 @@ TEST (StateJsonReader, RefusesMalformedText)
     }
 }
 
-TEST (StateJsonReader, LargeNumbersStayFiniteOrBecomeInfinite)
+TEST (JsonReader, LargeNumbersStayFiniteOrBecomeInfinite)
 {
     juce::var v;
     ASSERT_TRUE (parseText ("[123456789012345678901234567890, 1e400, -1e400, 1e-400]", v));
@@ -125,7 +128,7 @@ TEST (StateJsonReader, LargeNumbersStayFiniteOrBecomeInfinite)
     EXPECT_EQ ((double) v[3], 0.0);
 }
 
-TEST (StateJsonReader, ReadsBackWhatTheFrameworkWrites)
+TEST (JsonReader, ReadsBackWhatTheFrameworkWrites)
 {
     // Includes characters the writer escapes (BEL, control codes, non-basic-plane).
     const auto blob = juce::String::fromUTF8 ("x\a\x01\xf0\x9f\x8e\xb5\"\\\xc3\xa9");
@@ -140,5 +143,54 @@ TEST (StateJsonReader, ReadsBackWhatTheFrameworkWrites)
         EXPECT_TRUE (TestVars::sameValue (back, doc)) << text;
         EXPECT_EQ (back["uiBlob"].toString(), blob);
     }
+}
+std::string objectWithKeys (int count)
+{
+    std::string text = "{";
+    for (int i = 0; i < count; ++i)
+        text += (i > 0 ? ",\"k" : "\"k") + std::to_string (i) + "\":0";
+    return text + "}";
+}
+
+TEST (JsonReader, KeepsToTheCallersLimits)
+{
+    const TesselJson::ReaderLimits tight { 64, 3, 2 };
+
+    struct Case
+    {
+        const char* name;
+        std::string text;
+        bool accepted;
+    };
+    const Case cases[] = {
+        { "keys at the limit", objectWithKeys (3), true },
+        { "one key too many", objectWithKeys (4), false },
+        { "duplicate keys count", R"({"a":1,"a":2,"a":3,"a":4})", false },
+        { "keys count per object", R"({"a":{"b":1,"c":2,"d":3},"e":{"f":1,"g":2,"h":3},"i":0})", true },
+        { "text at the limit", "[" + std::string (62, ' ') + "]", true },
+        { "text one byte over", "[" + std::string (63, ' ') + "]", false },
+        { "nesting at the limit", "[[1]]", true },
+        { "nesting too deep", "[[[1]]]", false },
+    };
+
+    for (const auto& c : cases)
+    {
+        juce::var v;
+        EXPECT_EQ (parseText (c.text, v, tight), c.accepted) << c.name;
+        EXPECT_EQ (v.isVoid(), ! c.accepted) << c.name;
+    }
+}
+
+TEST (JsonReader, RefusesAHugeObjectQuickly)
+{
+    // Reading every key of this would take minutes: the framework's objects insert each
+    // key with a linear search.
+    const auto text = objectWithKeys (1000000);
+    const TesselJson::ReaderLimits limits { text.size(), 256, 64 };
+
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    juce::var v;
+    EXPECT_FALSE (parseText (text, v, limits));
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 100.0);
 }
 } // namespace

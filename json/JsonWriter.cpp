@@ -1,10 +1,10 @@
-#include "StateJsonWriter.h"
+#include "json/JsonWriter.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 
-namespace StateJson
+namespace TesselJson
 {
 namespace
 {
@@ -80,64 +80,77 @@ namespace
             out += ".0";
     }
 
-    void write (std::string& out, const juce::var& v, int indent);
-
-    void writeArray (std::string& out, const juce::Array<juce::var>& items, int indent)
+    // Writes one value; `level` counts the indents of the indented layout.
+    struct Writer
     {
-        out += '[';
-        if (! items.isEmpty())
+        std::string& out;
+        bool indented;
+
+        void newLineAndIndent (int level)
         {
             out += newLine;
-            for (int i = 0; i < items.size(); ++i)
+            writeSpaces (out, level * indentSize);
+        }
+
+        void writeArray (const juce::Array<juce::var>& items, int level)
+        {
+            out += '[';
+            if (! items.isEmpty())
             {
-                writeSpaces (out, indent + indentSize);
-                write (out, items.getReference (i), indent + indentSize);
-                if (i < items.size() - 1)
-                    out += ',';
-                out += newLine;
+                for (int i = 0; i < items.size(); ++i)
+                {
+                    if (i > 0)
+                        out += ',';
+                    if (indented)
+                        newLineAndIndent (level + 1);
+                    write (items.getReference (i), level + 1);
+                }
+                if (indented)
+                    newLineAndIndent (level);
             }
-            writeSpaces (out, indent);
+            out += ']';
         }
-        out += ']';
-    }
 
-    void writeObject (std::string& out, juce::DynamicObject& object, int indent)
-    {
-        out += '{';
-        out += newLine;
-        auto& props = object.getProperties();
-        for (int i = 0; i < props.size(); ++i)
+        void writeObject (juce::DynamicObject& object, int level)
         {
-            writeSpaces (out, indent + indentSize);
-            writeString (out, props.getName (i).toString());
-            out += ": ";
-            write (out, props.getValueAt (i), indent + indentSize);
-            if (i < props.size() - 1)
-                out += ',';
-            out += newLine;
+            out += '{';
+            auto& props = object.getProperties();
+            for (int i = 0; i < props.size(); ++i)
+            {
+                if (i > 0)
+                    out += ',';
+                if (indented)
+                    newLineAndIndent (level + 1);
+                writeString (out, props.getName (i).toString());
+                out += indented ? ": " : ":";
+                write (props.getValueAt (i), level + 1);
+            }
+            // The framework breaks the line even in an empty object, but not in an empty array.
+            if (indented)
+                newLineAndIndent (level);
+            out += '}';
         }
-        writeSpaces (out, indent);
-        out += '}';
-    }
 
-    void write (std::string& out, const juce::var& v, int indent)
-    {
-        if (v.isString())                      writeString (out, v.toString());
-        else if (v.isBool())                   out += (bool) v ? "true" : "false";
-        else if (v.isInt())                    writeNumber (out, (int) v);
-        else if (v.isInt64())                  writeNumber (out, (juce::int64) v);
-        else if (v.isDouble())                 writeDouble (out, (double) v);
-        else if (auto* a = v.getArray())       writeArray (out, *a, indent);
-        else if (auto* o = v.getDynamicObject()) writeObject (out, *o, indent);
-        else                                   out += "null";   // void, undefined, or nothing JSON can hold
-    }
+        void write (const juce::var& v, int level)
+        {
+            if (v.isString())                        writeString (out, v.toString());
+            else if (v.isBool())                     out += (bool) v ? "true" : "false";
+            else if (v.isInt())                      writeNumber (out, (int) v);
+            else if (v.isInt64())                    writeNumber (out, (juce::int64) v);
+            else if (v.isDouble())                   writeDouble (out, (double) v);
+            else if (auto* a = v.getArray())         writeArray (*a, level);
+            else if (auto* o = v.getDynamicObject()) writeObject (*o, level);
+            else                                     out += "null";   // void, undefined, or nothing JSON can hold
+        }
+    };
 }
 
-std::string toText (const juce::var& value)
+std::string toText (const juce::var& value, Layout layout)
 {
     std::string out;
-    out.reserve (64 * 1024);
-    write (out, value, 0);
+    if (value.isObject() || value.isArray())
+        out.reserve (4 * 1024);
+    Writer { out, layout == Layout::indented }.write (value, 0);
     return out;
 }
 }

@@ -1,11 +1,11 @@
-#include "StateJsonReader.h"
+#include "json/JsonReader.h"
 
 #include <charconv>
 #include <cmath>
 #include <limits>
 #include <string>
 
-namespace StateJson
+namespace TesselJson
 {
 namespace
 {
@@ -13,6 +13,7 @@ namespace
     {
         const char* p;
         const char* end;
+        const ReaderLimits& limits;
         int depth = 0;
 
         bool atEnd() const { return p >= end; }
@@ -58,7 +59,7 @@ namespace
         bool enter()
         {
             ++p;
-            return ++depth <= maxStateNesting;
+            return ++depth <= limits.maxNesting;
         }
 
         bool readObject (juce::var& out)
@@ -77,8 +78,11 @@ namespace
                 return true;
             }
 
-            for (;;)
+            for (int keys = 1;; ++keys)
             {
+                if (keys > limits.maxObjectKeys)
+                    return false;
+
                 skipWhitespace();
                 juce::String name;
 
@@ -382,14 +386,14 @@ namespace
     };
 }
 
-bool parse (const char* text, std::size_t numBytes, juce::var& result)
+bool parse (const char* text, std::size_t numBytes, juce::var& result, const ReaderLimits& limits)
 {
     result = juce::var();
 
-    if (text == nullptr)
+    if (text == nullptr || numBytes > limits.maxTextBytes)
         return false;
 
-    Reader reader { text, text + numBytes };
+    Reader reader { text, text + numBytes, limits };
     juce::var value;
 
     if (! reader.readValue (value))
