@@ -16,7 +16,7 @@ before(async () => {
 });
 after(async () => { if (h) await h.close(); });
 
-const settle = async () => { await nextFrames(h.page); await nextFrames(h.page); };
+const settle = () => nextFrames(h.page);
 // Applies a document and waits until the view shows it; returns the index of the next event.
 async function start(over) {
     await h.fire('fullState', engineDocument(over));
@@ -56,7 +56,8 @@ test('global rail rows: stepping, wrapping, stopping and what goes out', async (
     for (const [title, over, row, clicks, names, want, shown] of cases) {
         const from = await start(over);
         for (const dir of clicks) {
-            await h.page.click(`[data-info-id="${row}"] [data-step-dir="${dir}"]`);
+            // A plain click event: the rows are buttons, and waiting for a still page costs frames.
+            await h.page.locator(`[data-info-id="${row}"] [data-step-dir="${dir}"]`).dispatchEvent('click');
             await settle();
         }
         assert.deepEqual(await sentSince(from, names), want, title);

@@ -16,7 +16,7 @@ before(async () => {
 });
 after(async () => { if (h) await h.close(); });
 
-const settle = async () => { await nextFrames(h.page); await nextFrames(h.page); };
+const settle = () => nextFrames(h.page);
 const mark = async () => (await h.events()).length;
 const sentSince = async (from, names) => (await h.events()).slice(from)
     .filter((e) => !names || names.includes(e.name)).map((e) => [e.name, e.payload]);
