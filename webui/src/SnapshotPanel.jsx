@@ -37,7 +37,7 @@ export function SnapshotView({ view }) {
         position: "absolute", left: "50%", top: 0, width: BOX_W, height: BOX_H, marginLeft: -BOX_W / 2,
         transform: `scale(${ui.snapViewScale})`, transformOrigin: "top center", display: "flex", flexDirection: "column",
       }}>
-        <SnapshotPanel view={view} popOut />
+        <SnapshotPanel view={view} />
       </div>
     </div>
   );
