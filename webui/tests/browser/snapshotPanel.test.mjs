@@ -107,7 +107,8 @@ test('a dragged slot swaps with its target; a dropped text changes nothing', asy
         }, [text]);
     }
     await settle();
-    assert.deepEqual(await sentSince(from), []);
+    // The swap's own preview text may still go out here; no slot operation may.
+    assert.deepEqual(await sentSince(from, ['snapSwap', 'snapStore', 'snapRecall', 'snapClear']), []);
     assert.equal(await slotState(), '10 00 11 00');
 });
 
