@@ -62,7 +62,12 @@ juce_add_plugin(TesselQuillon
     PLUGIN_CODE Crvn
     COPY_PLUGIN_AFTER_BUILD FALSE)
 
-target_compile_definitions(TesselQuillon PUBLIC ${TESSEL_JUCE_DEFINITIONS})
+# The plug-in reads no incoming controllers, so the VST3 wrapper does not stand in 16 x 130
+# controller parameters for them: hosts then see only the framework's bypass. (VST3 brings
+# controllers, pitch bend and channel pressure only through those parameters; notes,
+# polyphonic pressure and SysEx still arrive as events.)
+target_compile_definitions(TesselQuillon PUBLIC ${TESSEL_JUCE_DEFINITIONS}
+    JUCE_VST3_EMULATE_MIDI_CC_WITH_PARAMETERS=0)
 target_link_libraries(TesselQuillon
     PRIVATE
         juce::juce_audio_utils
@@ -70,3 +75,6 @@ target_link_libraries(TesselQuillon
         PkgConfig::TESSEL_CODECS
     PUBLIC
         juce::juce_recommended_config_flags)
+
+# The VST3 bundle is built from a patched copy of the framework's VST3 wrapper.
+include(TesselPatchedVST3Client)

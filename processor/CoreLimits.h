@@ -36,6 +36,14 @@ inline float optionalUnit (float v)
 // Rotation wrapped into 0..length-1 (length at least 1).
 inline int wrapRotation (int rotate, int length) { return ((rotate % length) + length) % length; }
 
+// The global step mask: length 1..16, pulses within the length, rotation wrapped into it.
+struct StepMaskShape { int pulses, length, rotate; };
+inline StepMaskShape stepMask (int pulses, int length, int rotate)
+{
+    const int L = maskLength (length);
+    return { clampInt (pulses, 0, L), L, wrapRotation (rotate, L) };
+}
+
 // The sample rate the clock works with: anything not finite or not positive is 44100.
 inline double sampleRate (double sr) { return (std::isfinite (sr) && sr > 0.0) ? sr : 44100.0; }
 

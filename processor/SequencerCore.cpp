@@ -173,9 +173,7 @@ void SequencerCore::setStepMask (int pulses, int length, int rotate)
 void SequencerCore::storeStepMask (int pulses, int length, int rotate)
 {
     const juce::ScopedLock sl (lock);
-    const int L = CoreLimits::maskLength (length);
-    const int P = CoreLimits::clampInt (pulses, 0, L);
-    const int R = CoreLimits::wrapRotation (rotate, L);
+    const auto [P, L, R] = CoreLimits::stepMask (pulses, length, rotate);
     maskLength = L;
     maskPulses = P;
     maskRotate = R;

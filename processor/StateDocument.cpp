@@ -139,6 +139,162 @@ void forEachArrayEntry (const juce::var& value, int limit, Fn&& fn)
         for (int i = 0; i < juce::jmin (a->size(), limit); ++i)
             fn (i, a->getReference (i));
 }
+
+// A document's mask length of 0 (or none) means the full 8 steps.
+CoreLimits::StepMaskShape documentStepMask (int pulses, int length, int rotate)
+{
+    return CoreLimits::stepMask (pulses, length == 0 ? 8 : length, rotate);
+}
+
+//======================================================================================
+// A stored snapshot as a recall reads it. A loaded bank entry is outside input: kept as it
+// came, it would be saved again and sent to the page with any value at all. Each key the
+// entry holds becomes the value applyState would store for it, through the same readers and
+// clamps; a value a recall passes over (wrong type, not finite, an empty name) is dropped,
+// or is null inside a per-step array so that the later entries keep their places. Keys a
+// snapshot does not hold go.
+
+int modeForName (const juce::String& name)
+{
+    return algoModeForName (std::string_view (name.toRawUTF8(), name.getNumBytesAsUTF8()));
+}
+
+using Object = juce::DynamicObject;
+
+void copyName (Object& from, Object& to, const juce::Identifier& key)
+{
+    if (auto v = property (from, key))
+        if (auto s = nameOf (*v); s && s->isNotEmpty())
+            to.setProperty (key, *s);
+}
+
+void copyInt (Object& from, Object& to, const juce::Identifier& key, int (*clamp) (int))
+{
+    if (auto v = property (from, key))
+        if (auto n = intOf (*v))
+            to.setProperty (key, clamp (*n));
+}
+
+void copyNumber (Object& from, Object& to, const juce::Identifier& key, float (*clamp) (float))
+{
+    if (auto v = property (from, key))
+        if (auto f = floatOf (*v))
+            to.setProperty (key, (double) clamp (*f));
+}
+
+template <typename Fn>
+void copyList (Object& from, Object& to, const juce::Identifier& key, int limit, Fn&& element)
+{
+    if (auto value = property (from, key); value && value->isArray())
+    {
+        juce::Array<juce::var> a;
+        forEachArrayEntry (*value, limit, [&] (int, const juce::var& e) { a.add (element (e)); });
+        to.setProperty (key, a);
+    }
+}
+
+void copyIntList (Object& from, Object& to, const juce::Identifier& key, int limit, int (*clamp) (int))
+{
+    copyList (from, to, key, limit, [clamp] (const juce::var& e)
+    {
+        const auto n = intOf (e);
+        return n ? juce::var (clamp (*n)) : juce::var();
+    });
+}
+
+void copyFloatList (Object& from, Object& to, const juce::Identifier& key, int limit, float (*clamp) (float))
+{
+    copyList (from, to, key, limit, [clamp] (const juce::var& e)
+    {
+        const auto f = floatOf (e);
+        return f ? juce::var ((double) clamp (*f)) : juce::var();
+    });
+}
+
+juce::var cleanSlot (Object& from)
+{
+    const auto& k = keys();
+    auto* to = new Object();
+    juce::var result (to);
+
+    copyNumber (from, *to, k.density, CoreLimits::unit);
+    copyNumber (from, *to, k.spread, CoreLimits::unit);
+    copyNumber (from, *to, k.bias, CoreLimits::bipolar);
+    copyNumber (from, *to, k.loop, CoreLimits::unit);
+    copyInt (from, *to, k.speedIdx, CoreLimits::speedIndex);
+    copyName (from, *to, k.deg);
+    copyName (from, *to, k.inv);
+    if (auto v = property (from, k.mode))
+        if (auto mode = nameOf (*v))
+            to->setProperty (k.mode, modeName (modeForName (*mode)));
+
+    // The pattern counts only as a pair of arrays; within it a wrong value reads as 0.
+    auto* bits = from.getProperty (k.bufBits).getArray();
+    auto* raws = from.getProperty (k.bufRaws).getArray();
+    if (bits != nullptr && raws != nullptr)
+    {
+        juce::Array<juce::var> b, r;
+        for (int j = 0; j < juce::jmin (bits->size(), raws->size(), 8); ++j)
+        {
+            b.add (flag (intOf (bits->getReference (j)).value_or (0)));
+            r.add ((double) CoreLimits::unit (floatOf (raws->getReference (j)).value_or (0.0f)));
+        }
+        to->setProperty (k.bufBits, b);
+        to->setProperty (k.bufRaws, r);
+    }
+    return result;
+}
+
+// An entry that is not an object recalls as no change and becomes void (saved as null).
+juce::var cleanSnapshotEntry (const juce::var& entry)
+{
+    auto* from = entry.getDynamicObject();
+    if (from == nullptr)
+        return {};
+
+    const auto& k = keys();
+    auto* to = new Object();
+    juce::var result (to);
+
+    copyInt (*from, *to, k.v, [] (int v) { return v; });
+    copyName (*from, *to, k.scale);
+    copyName (*from, *to, k.key);
+    copyInt (*from, *to, k.divMult, CoreLimits::speedIndex);
+    copyInt (*from, *to, k.midiOutMode, CoreLimits::midiOutMode);
+    copyList (*from, *to, k.slots, 4, [] (const juce::var& e)
+    {
+        return e.getDynamicObject() != nullptr ? cleanSlot (*e.getDynamicObject()) : juce::var();
+    });
+    copyIntList (*from, *to, k.manualOverrides, 32, flag);
+    copyIntList (*from, *to, k.restSteps, 32, flag);
+    copyFloatList (*from, *to, k.detPitch, 32, CoreLimits::optionalUnit);
+    copyFloatList (*from, *to, k.detGate, 32, CoreLimits::optionalUnit);
+
+    // Pulses and rotation are clamped against the length a recall ends with.
+    const auto pulses = intOf (propertyOrVoid (*from, k.maskPulses));
+    const auto length = intOf (propertyOrVoid (*from, k.maskLength));
+    const auto rotate = intOf (propertyOrVoid (*from, k.maskRotate));
+    const auto mask = documentStepMask (pulses.value_or (0), length.value_or (0), rotate.value_or (0));
+    if (pulses) to->setProperty (k.maskPulses, mask.pulses);
+    if (length) to->setProperty (k.maskLength, mask.length);
+    if (rotate) to->setProperty (k.maskRotate, mask.rotate);
+
+    copyInt (*from, *to, k.seqOffset, CoreLimits::seqOffset);
+    copyInt (*from, *to, k.globalNoteLen, CoreLimits::noteLength);
+    copyNumber (*from, *to, k.pitchSqzHi, CoreLimits::unit);
+    copyNumber (*from, *to, k.pitchSqzLo, CoreLimits::unit);
+    copyIntList (*from, *to, k.holdCount, 32, CoreLimits::stepCount);
+    copyIntList (*from, *to, k.holdMuted, 32, flag);
+    copyIntList (*from, *to, k.ratchetCount, 32, CoreLimits::stepCount);
+    copyFloatList (*from, *to, k.ratchetShape, 32, CoreLimits::unit);
+    copyFloatList (*from, *to, k.ratchetDecay, 32, CoreLimits::unit);
+    copyInt (*from, *to, k.linkedMode, flag);
+    copyIntList (*from, *to, k.pairOps, 3, CoreLimits::pairOperation);
+    copyInt (*from, *to, k.seqLength, CoreLimits::seqLength);
+    copyIntList (*from, *to, k.slotStart, 4, CoreLimits::stepIndex);
+    copyIntList (*from, *to, k.slotEnd, 4, CoreLimits::stepIndex);
+    return result;
+}
 } // namespace
 
 //======================================================================================
@@ -342,8 +498,7 @@ void SequencerCore::applyState (const juce::var& document)
         if (auto i = nameOf (o->getProperty (k.inv)); i && i->isNotEmpty())
             s.inv = toStd (*i);
 
-        const auto mode = nameOf (o->getProperty (k.mode)).value_or (juce::String());
-        s.mode = algoModeForName (std::string_view (mode.toRawUTF8(), mode.getNumBytesAsUTF8()));
+        s.mode = modeForName (nameOf (o->getProperty (k.mode)).value_or (juce::String()));
 
         auto* bits = o->getProperty (k.bufBits).getArray();
         auto* raws = o->getProperty (k.bufRaws).getArray();
@@ -376,11 +531,10 @@ void SequencerCore::applyState (const juce::var& document)
         if (auto f = floatOf (propertyOrVoid (doc, k.pitchSqzLo)))
             pitchSqzLo = CoreLimits::unit (*f);
 
-        // A document's mask length of 0 (or none) means the full 8 steps.
-        const int pulses = intOf (propertyOrVoid (doc, k.maskPulses)).value_or (0);
-        const int length = intOf (propertyOrVoid (doc, k.maskLength)).value_or (0);
-        const int rotate = intOf (propertyOrVoid (doc, k.maskRotate)).value_or (0);
-        storeStepMask (pulses, length == 0 ? 8 : length, rotate);
+        const auto mask = documentStepMask (intOf (propertyOrVoid (doc, k.maskPulses)).value_or (0),
+                                            intOf (propertyOrVoid (doc, k.maskLength)).value_or (0),
+                                            intOf (propertyOrVoid (doc, k.maskRotate)).value_or (0));
+        storeStepMask (mask.pulses, mask.length, mask.rotate);
 
         readIntTable (propertyOrVoid (doc, k.holdCount), holdCount, CoreLimits::stepCount);
         readIntTable (propertyOrVoid (doc, k.holdMuted), holdMuted, flag);
@@ -411,17 +565,11 @@ void SequencerCore::applyState (const juce::var& document)
                 slotEnd[(size_t) i] = CoreLimits::stepIndex (*n);
         });
 
-        // A stored snapshot is one flat setting; a bank inside it would nest without end.
+        // The bank keeps what a recall of each entry would play (a flat setting: a bank
+        // inside an entry would nest without end).
         forEachArrayEntry (propertyOrVoid (doc, k.snapBank), 4, [&] (int i, const juce::var& e)
         {
-            juce::var entry = e;
-            if (auto* o = e.getDynamicObject(); o != nullptr && o->hasProperty (k.snapBank))
-            {
-                auto* flat = new juce::DynamicObject (*o);
-                flat->removeProperty (k.snapBank);
-                entry = juce::var (flat);
-            }
-            snapBank[(size_t) i] = entry;
+            snapBank[(size_t) i] = cleanSnapshotEntry (e);
         });
 
         forEachArrayEntry (propertyOrVoid (doc, k.snapHas), 4, [&] (int i, const juce::var& e)

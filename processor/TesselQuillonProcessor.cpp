@@ -58,7 +58,8 @@ bool TesselQuillonProcessor::hasEditor() const { return true; }
 int TesselQuillonProcessor::getNumPrograms() { return 1; }
 int TesselQuillonProcessor::getCurrentProgram() { return 0; }
 void TesselQuillonProcessor::setCurrentProgram (int) {}
-const juce::String TesselQuillonProcessor::getProgramName (int) { return {}; }
+// VST3 hosts and validators require every program to have a name.
+const juce::String TesselQuillonProcessor::getProgramName (int) { return "Default"; }
 void TesselQuillonProcessor::changeProgramName (int, const juce::String&) {}
 
 void TesselQuillonProcessor::getStateInformation (juce::MemoryBlock& destData)

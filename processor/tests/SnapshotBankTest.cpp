@@ -1,12 +1,14 @@
 #include "SequencerCore.h"
 #include "CoreLimits.h"
 #include "StateFixtures.h"
+#include "StateText.h"
 #include "VarCompare.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <string>
 
 namespace
@@ -362,6 +364,102 @@ TEST (SnapshotBank, PageTextIsKeptVerbatimUpToItsLimit)
     core.setUiBlob ({});
     EXPECT_TRUE (core.uiBlob.isEmpty());
     expectMoved (core, before, 0, 0);
+}
+
+//======================================================================================
+// Bank entries from a loaded document are outside input: a damaged or hand-edited project
+// may hold anything in them.
+
+juce::var hostileBankDocument()
+{
+    auto doc = StateFixtures::parse (R"({"v": 2, "divMult": 4, "globalNoteLen": 60, "snapAutoplay": 0, "snapHas": [1, 1, 1, 1], "snapBank": [
+        42,
+        {"v": 2, "divMult": 99, "seqLength": -5, "locked": 1, "snapAutoplay": 1, "snapBank": [{"v": 2}],
+         "extra": {"deep": [1]}, "scale": "", "key": 7, "midiOutMode": 3.9, "seqOffset": "4",
+         "globalNoteLen": 250, "pitchSqzHi": -2, "linkedMode": 5, "pairOps": [7, -2, "x", 1, 2],
+         "slotStart": [9, -1], "slotEnd": [3, null, 12], "maskPulses": -3, "maskLength": 40, "maskRotate": -1},
+        {"v": 2, "divMult": 3, "slots": [5, {"density": 7, "spread": -1, "bias": -3, "loop": "x", "speedIdx": 40, "deg": "",
+                               "inv": 3, "mode": "FOO", "bufBits": [1, "x", 2], "bufRaws": [2, 0.5, -1, 0.25]},
+                           {"mode": "GRIDS", "bufBits": [1]}],
+         "holdCount": [0, 12, "x", null, 3], "ratchetCount": [9], "detPitch": [5, -3, "a", 0.5],
+         "ratchetShape": [2, -1], "manualOverrides": [0, 2, true], "holdMuted": [0, -1], "maskLength": 0,
+         "seqLength": 40, "globalNoteLen": 70},
+        [1, 2]
+    ]})");
+    // What text cannot carry: numbers that are not finite, and a page text past its limit.
+    auto* entry = doc["snapBank"][1].getDynamicObject();
+    entry->setProperty ("pitchSqzLo", std::numeric_limits<double>::quiet_NaN());
+    entry->setProperty ("uiBlob", juce::String::repeatedString ("x", 2 << 20));
+    doc["snapBank"][2]["slots"][1].getDynamicObject()->setProperty ("spread", std::numeric_limits<double>::infinity());
+    return doc;
+}
+
+// Every value of a saved entry is one a recall stores: a known key, a finite number in range.
+void expectClean (const juce::var& entry, const juce::var& emptyCoreSnapshot)
+{
+    auto* o = entry.getDynamicObject();
+    ASSERT_NE (o, nullptr);
+    for (const auto& p : o->getProperties())
+    {
+        SCOPED_TRACE (p.name.toString().toStdString());
+        EXPECT_TRUE (emptyCoreSnapshot.getDynamicObject()->hasProperty (p.name));
+        if (auto* list = p.value.getArray())
+            for (const auto& e : *list)
+                EXPECT_TRUE (e.isVoid() || e.isObject() || std::isfinite ((double) e));
+    }
+}
+
+TEST (SnapshotBank, LoadedEntriesAreStoredAsARecallReadsThem)
+{
+    SequencerCore core;
+    core.applyState (hostileBankDocument());
+    const auto saved = StateFixtures::parse (StateText::toText (core.buildState()));
+    const auto bank = saved["snapBank"];
+    const auto snapshotKeys = SequencerCore().captureSnapshot();
+
+    EXPECT_TRUE (bank[0].isVoid());  // a number
+    EXPECT_TRUE (bank[3].isVoid());  // an array
+    EXPECT_EQ (core.snapHas, (std::array<int, 4> { 1, 1, 1, 1 }));
+    expectClean (bank[1], snapshotKeys);
+    expectClean (bank[2], snapshotKeys);
+
+    const auto expected = StateFixtures::parse (R"([null,
+        {"v": 2, "divMult": 6, "midiOutMode": 3, "pairOps": [3, 0, null], "slotStart": [7, 0], "slotEnd": [3, null, 7],
+         "maskPulses": 0, "maskLength": 16, "maskRotate": 15, "globalNoteLen": 100, "pitchSqzHi": 0.0,
+         "linkedMode": 1, "seqLength": 1},
+        {"v": 2, "divMult": 3, "slots": [null, {"density": 1.0, "bias": -1.0, "speedIdx": 6, "mode": "TURING",
+                                  "bufBits": [1, 0, 1], "bufRaws": [1.0, 0.5, 0.0]},
+                           {"mode": "GRIDS"}],
+         "manualOverrides": [0, 1, 1], "detPitch": [1.0, -1.0, null, 0.5], "maskLength": 8, "holdCount": [1, 8, null, null, 3],
+         "holdMuted": [0, 1], "ratchetCount": [8], "ratchetShape": [1.0, 0.0], "seqLength": 32, "globalNoteLen": 70},
+        null])");
+    EXPECT_TRUE (TestVars::sameValue (bank, expected)) << juce::JSON::toString (bank).toStdString();
+
+    // Clean entries stay as they are through another load and save.
+    SequencerCore reloaded;
+    reloaded.applyState (saved);
+    EXPECT_TRUE (TestVars::sameValue (StateFixtures::parse (StateText::toText (reloaded.buildState()))["snapBank"], bank));
+}
+
+TEST (SnapshotBank, RecallOfACleanedEntryPlaysAsTheEntryItCameFrom)
+{
+    const auto doc = hostileBankDocument();
+    for (int entry = 0; entry < 4; ++entry)
+    {
+        SCOPED_TRACE (entry);
+        SequencerCore asLoaded, asGiven;
+        for (auto* core : { &asLoaded, &asGiven })
+            core->applyState (doc);
+
+        asLoaded.snapRecallWithLock (entry);
+        asGiven.applySnapshot (doc["snapBank"][entry]);  // the entry exactly as the document held it
+        asGiven.snapActive = asLoaded.snapActive;          // the same velocity mask plays
+
+        EXPECT_TRUE (TestVars::sameValue (asLoaded.captureSnapshot(), asGiven.captureSnapshot()));
+        const auto played = StateFixtures::renderMidi (asLoaded, 200);
+        EXPECT_FALSE (played.empty()) << played.size();
+        EXPECT_EQ (played, StateFixtures::renderMidi (asGiven, 200));
+    }
 }
 
 //======================================================================================

@@ -399,7 +399,7 @@ const DocCase docCases[] = {
           EXPECT_FALSE (a.snapBank[0].getDynamicObject()->hasProperty ("snapBank"));
           EXPECT_EQ (a.snapBank[0]["scale"].toString(), "LYDIAN");
           EXPECT_TRUE (a.snapBank[1].isVoid());
-          EXPECT_EQ ((int) a.snapBank[2], 5);
+          EXPECT_TRUE (a.snapBank[2].isVoid());  // not a snapshot: kept as null
           EXPECT_EQ (a.snapHas, (std::array<int, 4> { 1, 0, 1, 1 }));
       } },
 

@@ -164,6 +164,16 @@ export function MainCanvas({ view }) {
         <div data-central="" data-seq-dim="" style={{ position: "relative", flex: 1, height: "100%" }}>
           <div style={{ position: "absolute", left: "50%", top: "50%", width: 600, height: 600, marginLeft: -300, marginTop: -300 }}>
             {ClusterArea ? <ClusterArea view={view} /> : <PadDiamond view={view} />}
+            {/* interim controls until the full layout lands */}
+            {DIAMOND_SPOTS.map((p, c) => (
+              <div key={"cp" + c} style={{ position: "absolute", left: p.x + 170, top: p.y, display: "flex", gap: 4 }}>
+                <button type="button" data-cluster-copy={c} title="Copy cluster" onClick={() => view.copyCluster && view.copyCluster(c)}>C</button>
+                <button type="button" data-cluster-paste={c} title="Paste cluster" disabled={!ui.clusterClipboard}
+                  key={ui.pasteFlash.kind === "cluster" && ui.pasteFlash.index === c ? ui.pasteFlash.key : 0}
+                  data-paste-flash={ui.pasteFlash.kind === "cluster" && ui.pasteFlash.index === c ? ui.pasteFlash.key : 0}
+                  onClick={() => view.pasteCluster && view.pasteCluster(c)}>P</button>
+              </div>
+            ))}
           </div>
           {!ui.hideDetails && !ui.cofOpen
             ? <LogoPill expanded={!!ui.logoExpanded} onToggle={() => view.us.setLogoExpanded((v) => !v)} />

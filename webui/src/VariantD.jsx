@@ -13,6 +13,11 @@ import {
 } from "./pipeline.js";
 import { MainCanvas } from "./MainCanvas.jsx";
 import { SnapshotView } from "./SnapshotPanel.jsx";
+import { isFilledChord } from "./harmony.js";
+import { useHarmonyState } from "./harmonyState.js";
+import "./HarmonyPage.jsx";
+import "./PresetsBar.jsx";
+import "./GuidanceLayer.jsx";
 
 const READY_FALLBACK_MS = 2000;
 const PREVIEW_SEND_DELAY_MS = 400;
@@ -71,6 +76,11 @@ function defaultPageState() {
     pasteFlash: { kind: "", index: -1, key: 0 },
     popup: true,
     hoverInfo: null,
+    // guided tour and workflow tour
+    tourActive: false,
+    tourStep: 0,
+    quickstartActive: false,
+    quickstartStep: 0,
   };
 }
 
@@ -113,7 +123,7 @@ function VariantD() {
   // Moves with every engine document, whose apply may change what counts as sent.
   const [syncGen, setSyncGen] = useState(0);
 
-  const seqOverrideChord = ui.chordSeqHostPlaying && ui.chordSeqActive >= 0 && m.chordSlots[ui.chordSeqActive]
+  const seqOverrideChord = ui.chordSeqHostPlaying && ui.chordSeqActive >= 0 && isFilledChord(m.chordSlots[ui.chordSeqActive])
     ? m.chordSlots[ui.chordSeqActive] : null;
   const extraRef = useRef(null);
   extraRef.current = { seqOverrideChord };
@@ -328,6 +338,9 @@ function VariantD() {
     progPulseTimer.current = setTimeout(() => us.setProgBeingChanged(false), PROG_PULSE_MS);
   }, [us]);
 
+  // Harmony page, chord sequencer, clipboards, randomize and tours.
+  const harmony = useHarmonyState({ m, ms, ui, us });
+
   const view = {
     m, ms, ui, us, stateReady, transport, effectiveBpm, playhead, livePattern, unlockTick, algoSteps,
     displayedAlgoSteps, patterns, effectiveRaws: raws, effectiveGates: gates, stepLabels, euclidMask: mask,
@@ -336,6 +349,7 @@ function VariantD() {
     clusterActiveSteps: (i) => clusterActiveSteps(m.seqLength, i), ratchetKey, pairIdxOf, partnerOf,
     markPresetDocument,
     openSnapSeq, closeSnapSeq, armPendingSnap, toggleLock, flashProgPulse,
+    ...harmony,
   };
 
   if (window.__QUILL_SNAPSHOT_VIEW) return <SnapshotView view={view} />;

@@ -303,12 +303,15 @@ export function applyDocument(doc, m, extra = {}) {
     speeds[i] = isNum(e.speedIdx) ? e.speedIdx : 3;
     const deg = typeof e.deg === "string" && e.deg !== "" ? e.deg : "I";
     const inv = typeof e.inv === "string" && e.inv !== "" ? e.inv : NO_CHORD;
-    chords[i] = composeChordToken(deg, inv);
+    // The "—" degree is what an empty slot sends, so it reads back as empty.
+    chords[i] = deg === NO_CHORD ? null : composeChordToken(deg, inv);
   }
   p.paramsRaw = paramsRaw;
   p.clusterModeIdx = modes;
   p.speeds = speeds;
-  p.chordSlots = chords;
+  // While the chord sequencer plays, the engine's four chords all equal the playing one; such a
+  // document carries no chords of the user's, so the page keeps its own slots.
+  p.chordSlots = sequencerEcho(slots, m, extra.seqOverrideChord) ? m.chordSlots : chords;
   syncedIds.push("paramsRaw", "clusterModeIdx", "speeds", "chords");
 
   if (typeof doc.scale === "string") { p.scale = doc.scale; syncedIds.push("scale"); }
@@ -412,6 +415,21 @@ export function applyDocument(doc, m, extra = {}) {
   // keeps beyond that still differ and go out.
   const held = [0, 1, 2, 3].map((i) => (blobSlots && Array.isArray(blobSlots[i]) ? blobSlots[i] : null));
   return { patch: p, synced, syncedBlob: encodeUiBlob(held), ready: true };
+}
+
+// A document sent just before the sequencer moved on carries the chord it left, so any of the
+// slots' own chords counts as well as the playing one.
+function sequencerEcho(slots, m, playing) {
+  if (!playing || slots.length < 4) return false;
+  const sent = (e) => (e && typeof e === "object" && typeof e.deg === "string"
+    ? e.deg + "|" + (typeof e.inv === "string" && e.inv !== "" ? e.inv : NO_CHORD) : null);
+  const first = sent(slots[0]);
+  if (first === null || !slots.slice(1, 4).every((e) => sent(e) === first)) return false;
+  return [playing, ...m.chordSlots].some((t) => {
+    if (t == null || t === "") return false;
+    const p = parseChordToken(t, m.musicKey);
+    return p.deg + "|" + p.inv === first;
+  });
 }
 
 // Documents that a preset load dispatches: applied without touching the last-sent values.

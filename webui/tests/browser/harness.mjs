@@ -199,6 +199,10 @@ function installStandIn({ delayMs, omit }) {
 //==============================================================================
 // Pages.
 
+/** What every context's local storage holds before its first page loads: the workflow tour
+    counts as dismissed, since it opens 320 ms after mount and would cover the page. */
+export const seededStorage = Object.freeze({ 'corvane.quickstart.dismissed': '1' });
+
 /**
  * Opens the page in a fresh browser context (its own storage) and waits for its load event.
  *
@@ -211,11 +215,19 @@ function installStandIn({ delayMs, omit }) {
  *   overrides  { [requestPath]: string | Buffer | null } documents to serve instead of the built
  *              ones (null: answer nothing), e.g. a script that throws
  *   initScripts  extra functions or source texts to run before the page's scripts
- *   storage    { key: value } put into local storage before the page runs
+ *   storage    { key: value } put into local storage once, when the context is made; it is laid
+ *              over `seededStorage` (the workflow tour marked as dismissed, so that it does not
+ *              open over the pads); a value of null leaves that key out
  *   waitUntil  'load' (default), 'domcontentloaded' or 'commit'
+ *   clock      true or playwright clock.install options: the page runs on playwright's clock
+ *              (timers, animation frames, performance.now), installed before it loads
  *
  * The handle: { page, context, url, errors, consoleMessages, requests, blocked,
- *   events(), fire(name, payload), waitForEvent(name, opts), listenerNames(), close() }.
+ *   events(), fire(name, payload), waitForEvent(name, opts), listenerNames(), openSecond(opts),
+ *   close() }.
+ * openSecond({ view, query, waitUntil }) opens one more page in the same context (the same
+ * storage, served documents and stand-in settings) and returns a handle of its own whose
+ * close() closes only that page.
  * errors are the page's uncaught errors (messages), requests every answered or refused
  * request path ({ path, status }), blocked every address outside the origin.
  */
@@ -229,11 +241,14 @@ export async function openPage(options = {}) {
         initScripts = [],
         storage = null,
         waitUntil = 'load',
+        clock = false,
     } = options;
 
     const documents = loadDocuments();
     const browser = await getBrowser();
-    const context = await browser.newContext({ viewport, deviceScaleFactor: 1, serviceWorkers: 'block' });
+    const context = await browser.newContext({
+        viewport, deviceScaleFactor: 1, serviceWorkers: 'block', storageState: storageStateFor(storage),
+    });
 
     const requests = [];
     const blocked = [];
@@ -264,15 +279,34 @@ export async function openPage(options = {}) {
     const omit = juce === false;
     const delayMs = typeof juce === 'number' ? juce : 0;
     await context.addInitScript(installStandIn, { delayMs, omit });
-    if (storage) {
-        await context.addInitScript((entries) => {
-            for (const [k, v] of Object.entries(entries)) localStorage.setItem(k, v);
-        }, storage);
-    }
     for (const s of initScripts)
         await context.addInitScript(typeof s === 'function' ? s : { content: String(s) });
 
+    const first = await attachPage(context, { view, query, waitUntil, clock });
+    first.requests = requests;
+    first.blocked = blocked;
+    first.close = () => context.close();
+    first.openSecond = async (opts = {}) => {
+        const second = await attachPage(context, { view, waitUntil, ...opts });
+        second.requests = requests;
+        second.blocked = blocked;
+        return second;
+    };
+    return first;
+}
+
+// Seeds local storage once for the whole context, before any page of it runs.
+function storageStateFor(storage) {
+    const entries = { ...seededStorage, ...(storage || {}) };
+    const localStorage = Object.entries(entries)
+        .filter(([, v]) => v !== null && v !== undefined)
+        .map(([name, value]) => ({ name, value: String(value) }));
+    return { cookies: [], origins: [{ origin, localStorage }] };
+}
+
+async function attachPage(context, { view = 'main', query, waitUntil = 'load', clock = false }) {
     const page = await context.newPage();
+    if (clock) await page.clock.install(clock === true ? {} : clock);
     const errors = [];
     const consoleMessages = [];
     page.on('pageerror', (e) => errors.push(e.message));
@@ -282,21 +316,18 @@ export async function openPage(options = {}) {
     const url = `${origin}/index.html?${q}`;
     await page.goto(url, { waitUntil });
 
-    const handle = {
+    return {
         page,
         context,
         url,
         errors,
         consoleMessages,
-        requests,
-        blocked,
         events: () => getEmittedEvents(page),
         fire: (name, payload) => fireEngineEvent(page, name, payload),
         waitForEvent: (name, opts) => waitForEmittedEvent(page, name, opts),
         listenerNames: () => page.evaluate(() => window.__tesselHarness.listenerNames()),
-        close: () => context.close(),
+        close: () => page.close(),
     };
-    return handle;
 }
 
 /** Every event the page sent, in order: { name, payload, t (ms since navigation), wall (ms epoch) }. */

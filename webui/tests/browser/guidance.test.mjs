@@ -1,0 +1,172 @@
+// Hover help, the two tours and their stored dismissals, Ctrl+Alt+Q, the cluster clipboard and
+// the randomizer in the running page.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { openPage, nextFrames } from './harness.mjs';
+import { engineDocument, waitReady } from './stateDocument.mjs';
+import { screenshot } from './shots.mjs';
+
+const QUICK = 'corvane.quickstart.dismissed';
+const cardBox = (page) => page.$eval('[data-hover-card]', (el) => ({ id: el.getAttribute('data-hover-card'), left: parseFloat(el.style.left), top: parseFloat(el.style.top) }));
+const hasCard = async (page) => !!(await page.$('[data-hover-card]'));
+
+async function ready(h) {
+    await h.waitForEvent('requestFullState');
+    await h.fire('fullState', engineDocument());
+    await waitReady(h.page);
+}
+
+test('hover cards wait for the dwell, stand by the placement rule and follow the help switch', async () => {
+    const h = await openPage({ clock: true });
+    try {
+        const { page } = h;
+        await ready(h);
+        await page.clock.pauseAt(Date.now() + 1000);
+        const rows = [
+            // id, expected left, top: LOCK and HARMONY (x 878..950) put their cards to the left, DICE (798..870) to the right;
+            // LOCK and DICE at y 12..84, HARMONY centred on the rail's SCALE to MIDI OUT rows
+            ['lock', 504, 20],
+            ['dice', 884, 20],
+            ['harmony', 504, 135],
+        ];
+        for (const [id, left, top] of rows) {
+            await page.hover(`[data-info-id="${id}"]`);
+            await page.clock.runFor(170);
+            assert.equal(await hasCard(page), false, `${id}: not before 180 ms`);
+            await page.clock.runFor(20);
+            await page.waitForSelector(`[data-hover-card="${id}"]`);
+            assert.deepEqual(await cardBox(page), { id, left, top });
+            if (id === 'lock') await screenshot(page, 'hover-card');
+            await page.mouse.move(400, 320); // onto the pads: no id there
+            await page.waitForSelector('[data-hover-card]', { state: 'detached' });
+        }
+        // Help off: nothing shows.
+        await page.click('[data-info-id="popup_info"]');
+        await page.hover('[data-info-id="dice"]');
+        await page.clock.runFor(400);
+        assert.equal(await hasCard(page), false);
+        assert.deepEqual(h.errors, []);
+    } finally {
+        await h.close();
+    }
+});
+
+test('the workflow tour opens by itself until dismissed; Ctrl+Alt+Q brings it back, not from a text field or AltGr', async () => {
+    const h = await openPage({ storage: { [QUICK]: null }, clock: true });
+    try {
+        const { page } = h;
+        await ready(h);
+        await page.waitForSelector('[data-tour-card="workflow"]');
+        for (let i = 0; i < 8; i++) {
+            assert.equal(await page.getAttribute('[data-tour-card]', 'data-tour-step'), String(i));
+            assert.match(await page.textContent('[data-tour-card]'), new RegExp(`WORKFLOW \u00b7 STEP ${i + 1} / 8`));
+            await screenshot(page, `workflow-step-${i + 1}`);
+            // The overlay takes every press: the pads cannot be reached (the card may lie over some of them).
+            const top = await page.evaluate(() => [0, 1, 2, 3].every((c) => {
+                const r = document.querySelector(`svg[data-cluster="${c}"]`).getBoundingClientRect();
+                const e = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);
+                return !!e && !e.closest('svg[data-cluster]') && (e.closest('[data-tour-overlay]') || e.closest('[data-tour-card]'));
+            }));
+            assert.ok(top, 'overlay on top');
+            await page.click('[data-tour-forward]');
+        }
+        await page.waitForSelector('[data-tour-card]', { state: 'detached' });
+        assert.equal(await page.evaluate((k) => localStorage.getItem(k), QUICK), '1');
+
+        await page.reload();
+        await ready(h);
+        await page.clock.runFor(1000);
+        assert.equal(await page.$('[data-tour-card]'), null, 'dismissed: no start');
+        await page.click('[data-workflow-pill]');
+        await page.waitForSelector('[data-tour-card="workflow"][data-tour-step="0"]');
+        await page.click('[data-tour-dismiss]');
+
+        // Ctrl+Alt+Q inside a text field and with AltGr: ignored.
+        await page.click('[data-presets-open]');
+        await page.focus('[data-preset-name]');
+        await page.keyboard.press('Control+Alt+q');
+        await page.evaluate(() => document.body.dispatchEvent(new KeyboardEvent('keydown', { key: 'q', ctrlKey: true, altKey: true, modifierAltGraph: true, bubbles: true })));
+        assert.equal(await page.evaluate((k) => localStorage.getItem(k), QUICK), '1');
+        await page.click('[data-preset-collapse]');
+        await page.keyboard.press('Control+Alt+q');
+        assert.equal(await page.evaluate((k) => localStorage.getItem(k), QUICK), null);
+        await page.reload();
+        await ready(h);
+        await page.clock.runFor(400);
+        await page.waitForSelector('[data-tour-card="workflow"]');
+        assert.deepEqual(h.errors, []);
+    } finally {
+        await h.close();
+    }
+});
+
+test('the guided tour starts from the ? button, steps, and DONE stores its key', async () => {
+    const h = await openPage();
+    try {
+        const { page } = h;
+        await ready(h);
+        await page.click('[data-info-id="popup_info"]', { modifiers: ['Shift'] });
+        await page.waitForSelector('[data-tour-card="guided"]');
+        assert.equal(await page.isDisabled('[data-tour-back]'), true);
+        for (let i = 0; i < 13; i++) {
+            assert.match(await page.textContent('[data-tour-card]'), new RegExp(`STEP ${i + 1} / 13`));
+            await screenshot(page, `guided-step-${i + 1}`);
+            if (i === 1) {
+                await page.click('[data-tour-back]');
+                assert.equal(await page.getAttribute('[data-tour-card]', 'data-tour-step'), '0');
+                await page.click('[data-tour-forward]');
+            }
+            await page.click('[data-tour-forward]');
+        }
+        await page.waitForSelector('[data-tour-card]', { state: 'detached' });
+        assert.equal(await page.evaluate(() => localStorage.getItem('corvane.tour.dismissed')), '1');
+        // A context-menu request starts it again; CLOSE stores nothing new.
+        await page.click('[data-info-id="popup_info"]', { button: 'right' });
+        await page.waitForSelector('[data-tour-card="guided"][data-tour-step="0"]');
+        await page.click('[data-tour-close]');
+        await page.waitForSelector('[data-tour-card]', { state: 'detached' });
+        assert.deepEqual(h.errors, []);
+    } finally {
+        await h.close();
+    }
+});
+
+test('cluster copy and paste, and the randomizer, reach the engine', async () => {
+    const h = await openPage();
+    try {
+        const { page } = h;
+        await ready(h);
+        const doc = engineDocument();
+        let since = (await h.events()).length;
+        await page.click('[data-cluster-copy="0"]');
+        await page.click('[data-cluster-paste="2"]');
+        await h.waitForEvent('setSlotMode', { since });
+        await nextFrames(page);
+        let sent = (await h.events()).slice(since);
+        const params = sent.filter((e) => e.name === 'setSlotParam' && e.payload.slot === 2);
+        assert.deepEqual(params.map((e) => e.payload.value), [1, 0.5, 0, 0.3], 'cluster 0 parameters on cluster 2');
+        assert.equal(sent.find((e) => e.name === 'setSlotMode' && e.payload.slot === 2).payload.mode, 'EUCLID');
+        const chord = sent.filter((e) => e.name === 'setSlotChord' && e.payload.slot === 2);
+        assert.deepEqual(chord.map((e) => [e.payload.deg, e.payload.inv]), [['IV', '+1']]);
+        assert.equal(sent.filter((e) => e.name === 'setSlotSpeed').length, 0, 'the rate stays');
+        assert.equal(await page.getAttribute('[data-cluster-paste="2"]', 'data-paste-flash'), '1');
+        await page.click('[data-cluster-paste="2"]');
+        assert.equal(await page.getAttribute('[data-cluster-paste="2"]', 'data-paste-flash'), '2');
+
+        since = (await h.events()).length;
+        await page.click('[data-info-id="dice"]');
+        await h.waitForEvent('setSlotSpeed', { since });
+        await nextFrames(page);
+        sent = (await h.events()).slice(since);
+        const count = (n) => sent.filter((e) => e.name === n).length;
+        assert.deepEqual([count('setSlotParam'), count('setSlotMode'), count('setSlotSpeed')], [16, 4, 4]);
+        const mode0 = sent.find((e) => e.name === 'setSlotMode' && e.payload.slot === 0).payload.mode;
+        assert.equal(await page.getAttribute('[data-algo-info]', 'data-algo-info'), mode0);
+        // The card flashes only when the shown mode changed (NIBBLER was shown before).
+        assert.equal(await page.getAttribute('[data-algo-info]', 'data-flash'), mode0 === 'NIBBLER' ? '0' : '1');
+        assert.ok(doc);
+        assert.deepEqual(h.errors, []);
+    } finally {
+        await h.close();
+    }
+});
