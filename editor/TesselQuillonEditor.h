@@ -1,23 +1,107 @@
 #pragma once
-// The plug-in editor. For now it shows only the page's background colour.
+// The plug-in editor: the embedded page in a web view that fills the window, the native end
+// of the bridge between page and engine. The page's events arrive at the listeners of
+// PageEventListeners.h; a 60 ms timer pushes "fullState", "pattern", "transport" and
+// "playhead" to the page (and to the snapshot pop-out's page while it is open) and writes
+// the performance log. Everything here runs on the message thread.
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-class TesselQuillonProcessor;
+#include "platform/WebBrowserComponent.h"
 
-class TesselQuillonEditor : public juce::AudioProcessorEditor
+#include <array>
+#include <memory>
+
+class TesselQuillonProcessor;
+class SnapshotPopOutWindow;
+
+class TesselQuillonEditor : public juce::AudioProcessorEditor,
+                            private juce::Timer
 {
 public:
+    // The page an event is for.
+    enum class Page
+    {
+        editor,
+        snapshot
+    };
+
+    // Receives what the pages would receive, in place of the web views (tests without pages).
+    struct PageSink
+    {
+        virtual ~PageSink() = default;
+        virtual void emit (Page page, const juce::Identifier& event, const juce::var& payload) = 0;
+    };
+
+    // What a test may change; the default is the product's editor.
+    struct TestHooks
+    {
+        // Events go here, and only while the page's web view is visible; no page is loaded.
+        PageSink* pageSink = nullptr;
+        // Serves the documents of both windows' pages instead of the embedded provider.
+        TesselPlatform::WebBrowserComponent::ResourceProvider resourceProvider;
+    };
+
     explicit TesselQuillonEditor (TesselQuillonProcessor& processor);
-    ~TesselQuillonEditor() override = default;
+    TesselQuillonEditor (TesselQuillonProcessor& processor, TestHooks hooks);
+    ~TesselQuillonEditor() override;
 
     void paint (juce::Graphics& g) override;
     void resized() override;
 
+    // One tick of the push timer; the timer calls it every 60 ms.
+    void timerCallback() override;
+
+    // "transport" and "playhead" to the editor's page, then to the pop-out's page when it exists.
+    void emitTransport (double bpm, bool playing);
+    void emitPlayhead (int cluster, int step, int partnerCluster, int partnerStep);
+
+    // The editor page's "requestFullState": "fullState" and "pattern" to the editor's page,
+    // then "transport" and "playhead" to both pages.
+    void answerFullStateRequest();
+
+    // Posted window operations: each runs later on the message thread and does nothing when
+    // the editor or the window is gone by then.
+    void postOpenSnapshotWindow();
+    void postCloseSnapshotWindow();
+
+    // Raises the pop-out, or creates it.
+    void openSnapshotWindow();
+    // The pop-out was closed: tells the editor's page and posts the window's deletion.
+    void snapshotWindowClosed();
+    void deleteSnapshotWindow();
+
+    // Sends one event to a page through its web view (only while the view is visible).
+    void sendToPage (Page page, TesselPlatform::WebBrowserComponent& view,
+                     const juce::Identifier& event, const juce::var& payload);
+    // The address of the page, with the build id; `query` goes before the build id.
+    static juce::String pageAddress (const juce::String& query);
+
+    bool loadsPages() const noexcept { return hooks.pageSink == nullptr; }
+    TesselPlatform::WebBrowserComponent::ResourceProvider resourceProvider() const;
+
+    SnapshotPopOutWindow* getSnapshotWindow() const noexcept { return snapshotWindow.get(); }
+    TesselPlatform::WebBrowserComponent& getWebView() noexcept { return webView; }
+
     static const juce::Colour backgroundColour;
 
 private:
+    void sendToBothPages (const juce::Identifier& event, const juce::var& payload);
+
     TesselQuillonProcessor& sequencerProcessor;
+    TestHooks hooks;
+    TesselPlatform::WebBrowserComponent webView;
+
+    double lastBpm = -1.0;
+    bool lastPlaying = false;
+    std::array<int, 4> lastPlayhead { -2, -2, -2, -2 };   // cluster, step, partner cluster, partner step
+    int lastStateVersion = -1;
+    int lastPatternVersion = -1;
+    int perfTicks = 0;
+    int transportTicks = 0;
+    int playheadTicks = 0;
+
+    std::unique_ptr<SnapshotPopOutWindow> snapshotWindow;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TesselQuillonEditor)
 };

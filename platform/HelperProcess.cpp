@@ -4,8 +4,9 @@
 #include <csignal>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <atomic>
+#include <memory>
 #include <mutex>
-#include <set>
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -32,38 +33,50 @@ namespace
     public:
         ~Reaper()
         {
-            std::vector<std::thread> toJoin;
+            std::vector<Waiter> toJoin;
             {
                 std::lock_guard<std::mutex> lock (mutex);
-                toJoin.swap (threads);
+                toJoin.swap (waiters);
             }
-            for (auto& t : toJoin)
-                if (t.joinable())
-                    t.join();
+            for (auto& w : toJoin)
+                if (w.thread.joinable())
+                    w.thread.join();
         }
 
         void add (pid_t pid)
         {
-            std::lock_guard<std::mutex> lock (mutex);
-
-            // Threads whose helper has gone are joined by the next release.
-            for (auto it = threads.begin(); it != threads.end();)
+            // Waiters whose helper has gone are joined here, outside the lock: a waiter takes
+            // no lock, and one still running must never be joined while others wait for it.
+            // (Marking them by thread id would not do: a new thread may reuse a finished one's id.)
+            std::vector<Waiter> toJoin;
             {
-                if (finished.count (it->get_id()) != 0)
+                std::lock_guard<std::mutex> lock (mutex);
+                for (auto it = waiters.begin(); it != waiters.end();)
                 {
-                    it->join();
-                    finished.erase (it->get_id());
-                    it = threads.erase (it);
+                    if (it->done->load())
+                    {
+                        toJoin.push_back (std::move (*it));
+                        it = waiters.erase (it);
+                    }
+                    else
+                        ++it;
                 }
-                else
-                    ++it;
-            }
 
-            threads.emplace_back ([this, pid] { waitFor (pid); });
+                auto done = std::make_shared<std::atomic<bool>> (false);
+                waiters.push_back ({ std::thread ([pid, done] { waitFor (pid); done->store (true); }), done });
+            }
+            for (auto& w : toJoin)
+                w.thread.join();
         }
 
     private:
-        void waitFor (pid_t pid)
+        struct Waiter
+        {
+            std::thread thread;
+            std::shared_ptr<std::atomic<bool>> done;
+        };
+
+        static void waitFor (pid_t pid)
         {
             using namespace std::chrono;
             const auto deadline = steady_clock::now() + seconds (3);
@@ -83,14 +96,10 @@ namespace
 
                 std::this_thread::sleep_for (milliseconds (10));
             }
-
-            std::lock_guard<std::mutex> lock (mutex);
-            finished.insert (std::this_thread::get_id());
         }
 
         std::mutex mutex;
-        std::vector<std::thread> threads;
-        std::set<std::thread::id> finished;
+        std::vector<Waiter> waiters;
     };
 
     Reaper& reaper()

@@ -46,7 +46,22 @@ public:
     // Fixed capacities of the event queues; the audio thread never grows them.
     static constexpr int pendingCapacity = 512;
     static constexpr int scheduledCapacity = 512;
+    // The most MIDI events one block hands to the host, the incoming ones that stay in
+    // the buffer included: the VST3 wrapper passes no more and drops the rest.
     static constexpr int blockEventCapacity = 2048;
+
+    // One MIDI message that the core writes into a block. Note-offs carry where the
+    // note they end began, counted from the start of the block (negative: an earlier
+    // block); this is how a note-off is kept from cutting a later note of its pitch.
+    struct BlockEvent
+    {
+        int position = 0;
+        int order = 0;      // sort key among events at one position
+        int noteStart = 0;  // note-offs: where their note began
+        uint8_t status = 0;
+        uint8_t note = 0;
+        uint8_t velocity = 0;
+    };
 
     //==================================================================================
     // Slots and generator memories
@@ -208,19 +223,11 @@ public:
     void applySnapshot (const juce::var& snapshot);
     void autoplayTick();
 
-private:
-    // One MIDI message of the current block, kept until the block ends so that a
-    // note-off can still be moved in front of a later note of the same pitch.
-    struct BlockEvent
-    {
-        int position = 0;
-        int order = 0;      // sort key among events at one position
-        int noteStart = 0;  // note-offs: where their note began
-        uint8_t status = 0;
-        uint8_t note = 0;
-        uint8_t velocity = 0;
-    };
+    // The messages the last block wrote, in the order they went into the buffer
+    // (audio thread, or any thread holding the lock between blocks).
+    const std::vector<BlockEvent>& lastBlockEvents() const { return blockEvents; }
 
+private:
     // One step of the current cycle, as the walk lays them out.
     struct ChainStep
     {
@@ -229,8 +236,15 @@ private:
         double end = 0.0;  // cumulative end of the step, in base steps
     };
 
+    // The current block's messages, kept until the block ends so that a note-off can
+    // still be moved in front of a later note of the same pitch.
     std::vector<BlockEvent> blockEvents;
     int nextEventOrder = 0;
+    int eventRoom = blockEventCapacity;  // room left by the incoming MIDI of this block
+
+    // Samples of a host's pre-roll (playing at a negative musical position) that are
+    // still to pass before the clock starts on the host's musical zero.
+    int64_t preRollLeft = 0;
 
     std::array<ChainStep, 32> chain {};
     int chainLength = 0;
@@ -241,7 +255,7 @@ private:
     void cycleEnd();
     void enterStep (int c, int s, int i, int n, double stepSeconds, double sampleRate);
 
-    bool canStartNote() const;
+    bool canStartNote (int position, int note, int channel, int numSamples) const;
     void startNote (int position, int note, int channel, int velocity, int offPosition, int numSamples);
     void writeNoteOn (int position, int note, int channel, int velocity, int numSamples);
     void writeNoteOff (int position, int note, int channel, int noteStart, int numSamples);

@@ -2,8 +2,9 @@
 //
 // Every MIDI message of a block is first collected in `blockEvents` and written to the
 // host's buffer when the block ends, so that a note-off can still be moved in front of
-// a later note of the same pitch and channel. Nothing here allocates: all three lists
-// have a fixed capacity reserved at construction.
+// a later note of the same pitch and channel. The block's messages and the MIDI that
+// came in with it together stay within what the host takes from one block. Nothing
+// here allocates: all three lists have a fixed capacity reserved at construction.
 
 #include "SequencerCore.h"
 #include "CoreLimits.h"
@@ -24,6 +25,39 @@ double rateFactor (int index)
 uint8_t statusByte (int base, int channel)
 {
     return (uint8_t) (base + CoreLimits::clampInt (channel - 1, 0, 15));
+}
+
+// Hosts that pre-roll or count in report playing while the musical position is still
+// negative; the sequence waits for musical zero, this many samples after the block start.
+int64_t samplesToMusicalZero (const juce::AudioPlayHead::PositionInfo& position, double tempo, double sampleRate)
+{
+    const auto ppq = position.getPpqPosition();
+    if (! ppq || ! std::isfinite (*ppq) || *ppq >= 0.0)
+        return 0;
+    const double samples = std::round (-*ppq * 60.0 / tempo * sampleRate);
+    return (int64_t) std::min (samples, 1.0e12);
+}
+
+// Advances the clock by one increment per sample from sample i until it reaches the
+// step's end or the block ends; returns the first sample it did not advance. The loop
+// runs for every sample of the block, so it works on a copy that stays in a register.
+int advanceInStep (double& clock, double increment, double end, int i, int n)
+{
+    double c = clock;
+    do
+    {
+        c += increment;
+        ++i;
+    } while (i < n && c < end);
+    clock = c;
+    return i;
+}
+
+// A note start moved back by one block, kept far from the int range's end while a
+// note-off waits for room.
+int earlierBy (int noteStart, int n)
+{
+    return (int) std::max<int64_t> ((int64_t) noteStart - n, std::numeric_limits<int>::min() / 2);
 }
 
 } // namespace
@@ -47,6 +81,7 @@ void SequencerCore::renderBlock (juce::MidiBuffer& midi, int numSamples, juce::A
     const int n = std::max (numSamples, 0);
     const double sr = CoreLimits::sampleRate (sampleRate);
 
+    const bool wasPlaying = playing.load();
     bool isPlaying = false;
     if (playHead != nullptr)
         if (const auto position = playHead->getPosition())
@@ -55,11 +90,16 @@ void SequencerCore::renderBlock (juce::MidiBuffer& midi, int numSamples, juce::A
             if (const auto tempo = position->getBpm())
                 if (CoreLimits::usableTempo (*tempo))
                     bpm = *tempo;
+            // Fixed once, at the block where the transport starts, so that the first
+            // note does not depend on where later blocks begin.
+            if (isPlaying && ! wasPlaying)
+                preRollLeft = samplesToMusicalZero (*position, std::max (bpm.load(), 1.0), sr);
         }
     playing = isPlaying;
 
     blockEvents.clear();
     nextEventOrder = 0;
+    eventRoom = std::max (0, blockEventCapacity - midi.getNumEvents());
 
     releaseDueNoteOffs (n);
 
@@ -67,6 +107,7 @@ void SequencerCore::renderBlock (juce::MidiBuffer& midi, int numSamples, juce::A
     {
         // A stopped transport sounds nothing new: notes that have not begun are dropped.
         scheduledNotes.clear();
+        preRollLeft = 0;
         clockReset();
         barPosition = 0.0;
         barCount = 0;
@@ -76,54 +117,42 @@ void SequencerCore::renderBlock (juce::MidiBuffer& midi, int numSamples, juce::A
 
     releaseScheduledNotes (n);
 
+    // The samples before the host's musical zero count as stopped: neither the clock
+    // nor the bars move.
+    const int start = (int) std::min<int64_t> (preRollLeft, n);
+    preRollLeft -= start;
+
     const double tempo = std::max (bpm.load(), 1.0);
     const double beatSeconds = 60.0 / tempo;
-    barPosition += (double) n / std::max (sr, 1.0) / (4.0 * beatSeconds);
+    barPosition += (double) (n - start) / std::max (sr, 1.0) / (4.0 * beatSeconds);
     barCount = (int64_t) barPosition;
 
     const double stepSeconds = beatSeconds * 0.25 / rateFactor (divMult);
     const double increment = 1.0 / (stepSeconds * sr);
 
     // The settings cannot change while the lock is held, so the cycle's chain of steps
-    // is laid out once per block, and the clock at sample i of the block is
-    // base + (i - baseSample) x increment: the walk jumps from one step boundary to
-    // the next instead of visiting every sample.
+    // is laid out once per block. The clock gains one increment per sample and is
+    // compared with the summed step ends; only the comparison is skipped while the
+    // clock stays inside one step. Its value never depends on where a block begins,
+    // so every block size plays the same notes.
     buildChain();
-    double base = stepClock;
-    int baseSample = 0;
-    const auto clockAt = [&] (int sample) { return base + (double) (sample - baseSample) * increment; };
-
     int index = 0;
-    for (int i = 0; i < n;)
+    for (int i = start; i < n;)
     {
-        double clock = clockAt (i);
-        while (index < chainLength && clock >= chain[(size_t) index].end)
+        while (index < chainLength && stepClock >= chain[(size_t) index].end)
             ++index;
         if (index == chainLength)
         {
-            stepClock = clock;
             cycleEnd();
-            base = stepClock;
-            baseSample = i;
-            clock = base;
             index = 0;
-            while (index < chainLength && clock >= chain[(size_t) index].end)
+            while (index < chainLength && stepClock >= chain[(size_t) index].end)
                 ++index;
         }
 
         const auto& here = chain[(size_t) index];
         enterStep (here.cluster, here.step, i, n, stepSeconds, sr);
-
-        // The first later sample at which the clock reaches the end of this step.
-        const double estimate = std::ceil ((here.end - base) / increment) + (double) baseSample;
-        int next = (int) std::min (std::max (estimate, (double) (i + 1)), (double) n);
-        while (next > i + 1 && clockAt (next - 1) >= here.end)
-            --next;
-        while (next < n && clockAt (next) < here.end)
-            ++next;
-        i = next;
+        i = advanceInStep (stepClock, increment, here.end, i, n);
     }
-    stepClock = clockAt (n);
 
     flushBlockEvents (midi);
 }
@@ -194,16 +223,22 @@ void SequencerCore::releaseDueNoteOffs (int n)
         auto off = pendingNoteOffs[k];
         if (off.samplesLeft < n)
         {
-            // Due now: both its fields count from the start of this block.
-            blockEvents.push_back ({ std::max (off.samplesLeft, 0), (nextEventOrder += 2), off.noteStart,
-                                     statusByte (0x80, off.channel), (uint8_t) (off.note & 0x7F), 0 });
+            if ((int) blockEvents.size() < eventRoom)
+            {
+                // Due now: both its fields count from the start of this block.
+                blockEvents.push_back ({ std::max (off.samplesLeft, 0), (nextEventOrder += 2), off.noteStart,
+                                         statusByte (0x80, off.channel), (uint8_t) (off.note & 0x7F), 0 });
+                continue;
+            }
+            // The block is full: it goes out first thing in the next one.
+            off.samplesLeft = 0;
         }
         else
         {
             off.samplesLeft -= n;
-            off.noteStart -= n;
-            pendingNoteOffs[kept++] = off;
         }
+        off.noteStart = earlierBy (off.noteStart, n);
+        pendingNoteOffs[kept++] = off;
     }
     pendingNoteOffs.erase (pendingNoteOffs.begin() + (std::ptrdiff_t) kept, pendingNoteOffs.end());
 }
@@ -219,7 +254,7 @@ void SequencerCore::releaseScheduledNotes (int n)
         if (entry.delay < n)
         {
             const int m = std::max (entry.delay, 0);
-            if (canStartNote())
+            if (canStartNote (m, entry.note, entry.channel, n))
                 startNote (m, entry.note, entry.channel, entry.velocity, m + entry.length, n);
         }
         else
@@ -231,11 +266,17 @@ void SequencerCore::releaseScheduledNotes (int n)
     scheduledNotes.erase (scheduledNotes.begin() + (std::ptrdiff_t) kept, scheduledNotes.begin() + (std::ptrdiff_t) count);
 }
 
-bool SequencerCore::canStartNote() const
+bool SequencerCore::canStartNote (int position, int note, int channel, int n) const
 {
-    // A note needs room for its note-on, its note-off and a note-off it may move out
-    // of the waiting list; its own note-off may have to wait for a later block.
-    return (int) blockEvents.size() + 3 <= blockEventCapacity
+    // A note needs room for its note-on, its note-off and every waiting note-off of its
+    // pitch that it pulls into this block; its own note-off may wait for a later block.
+    const auto offStatus = statusByte (0x80, channel);
+    const auto pitch = (uint8_t) (note & 0x7F);
+    int pulled = 0;
+    for (const auto& off : pendingNoteOffs)
+        if (statusByte (0x80, off.channel) == offStatus && (off.note & 0x7F) == pitch && off.noteStart + n < position)
+            ++pulled;
+    return (int) blockEvents.size() + 2 + pulled <= eventRoom
         && (int) pendingNoteOffs.size() < pendingCapacity;
 }
 
@@ -250,44 +291,36 @@ void SequencerCore::writeNoteOn (int position, int note, int channel, int veloci
     const auto onStatus = statusByte (0x90, channel);
     const auto offStatus = statusByte (0x80, channel);
     const auto pitch = (uint8_t) (note & 0x7F);
+    const int order = (nextEventOrder += 2);
 
-    // The note this one follows (the latest of its pitch and channel begun before it)
-    // must not sound past it, or its note-off would cut this one short.
-    int latestStart = std::numeric_limits<int>::min();
-    BlockEvent* written = nullptr;
-    int waitingIndex = -1;
+    // Every note of this pitch and channel begun earlier ends here at the latest, in
+    // front of the first note that begins here (this one, or one written before it), so
+    // no note-off cuts a note begun here. Notes begun here keep their note-offs.
+    int front = order;
+    for (const auto& e : blockEvents)
+        if (e.status == onStatus && e.note == pitch && e.position == position)
+            front = std::min (front, e.order);
+    --front;
+
     for (auto& e : blockEvents)
-        if (e.status == offStatus && e.note == pitch && e.noteStart < position
-            && e.position >= position && e.noteStart >= latestStart)
+        if (e.status == offStatus && e.note == pitch && e.noteStart < position && e.position >= position)
         {
-            latestStart = e.noteStart;
-            written = &e;
+            e.position = position;
+            e.order = front;
         }
-    for (int k = 0; k < (int) pendingNoteOffs.size(); ++k)
+
+    size_t kept = 0;
+    for (size_t k = 0; k < pendingNoteOffs.size(); ++k)
     {
         // Waiting entries count from the start of the next block.
-        const auto& off = pendingNoteOffs[(size_t) k];
+        const auto off = pendingNoteOffs[k];
         const int start = off.noteStart + n;
-        if (statusByte (0x80, off.channel) == offStatus && (off.note & 0x7F) == pitch
-            && start < position && start >= latestStart)
-        {
-            latestStart = start;
-            waitingIndex = k;
-            written = nullptr;
-        }
+        if (statusByte (0x80, off.channel) == offStatus && (off.note & 0x7F) == pitch && start < position)
+            blockEvents.push_back ({ position, front, start, offStatus, pitch, 0 });
+        else
+            pendingNoteOffs[kept++] = off;
     }
-
-    const int order = (nextEventOrder += 2);
-    if (waitingIndex >= 0)
-    {
-        blockEvents.push_back ({ position, order - 1, latestStart, offStatus, pitch, 0 });
-        pendingNoteOffs.erase (pendingNoteOffs.begin() + waitingIndex);
-    }
-    else if (written != nullptr)
-    {
-        written->position = position;
-        written->order = order - 1;
-    }
+    pendingNoteOffs.erase (pendingNoteOffs.begin() + (std::ptrdiff_t) kept, pendingNoteOffs.end());
 
     blockEvents.push_back ({ position, order, position, onStatus, pitch, (uint8_t) juce::jlimit (0, 127, velocity) });
 }
@@ -329,5 +362,4 @@ void SequencerCore::flushBlockEvents (juce::MidiBuffer& midi)
         const uint8_t bytes[3] = { e.status, e.note, e.velocity };
         midi.addEvent (bytes, 3, e.position);
     }
-    blockEvents.clear();
 }

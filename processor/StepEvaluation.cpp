@@ -197,7 +197,7 @@ void SequencerCore::evaluateStep (int c, int s, int i, int n, double stepSeconds
 
         if (t < n)
         {
-            if (canStartNote())
+            if (canStartNote (t, note, channel, n))
                 startNote (t, note, channel, hits[(size_t) h].velocity, off, n);
         }
         else if ((int) scheduledNotes.size() < scheduledCapacity)

@@ -275,15 +275,7 @@ TEST (Playback, FullQueuesDropNewNotesButNeverANoteOff)
         CoreHarness h;
         h.core.setDivMult (0);  // a base step is 4096 samples
         h.core.setGlobalNoteLen (100);
-        for (int c = 0; c < 4; ++c)
-        {
-            h.core.setSlotSpeed (c, 6);
-            for (int s = 0; s < 8; ++s)
-            {
-                h.setGate (c, s, slotPosition ((c * 8 + s) % 21));
-                h.core.setStepRatchet (c, s, 8, 0.0f, 0.0f);
-            }
-        }
+        h.gateEveryStepWithRatchets (21, 0.0f);
         if (crowded)
         {
             // Both queues nearly full of entries on another channel, far in the future.

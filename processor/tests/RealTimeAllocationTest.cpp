@@ -81,18 +81,28 @@ TEST (RealTime, RenderingAllocatesNothingAfterWarmUp)
     juce::MidiBuffer midi;
     midi.ensureSize (1 << 16);  // hosts hand in a buffer with room
 
+    // MIDI that comes in with the blocks: a little with most, nearly the host's limit now and then.
+    juce::MidiBuffer crowded;
+    for (int k = 0; k < SequencerCore::blockEventCapacity - 10; ++k)
+        crowded.addEvent (juce::MidiMessage::controllerEvent (16, 1, k % 128), k % 512);
+
     long messages = 0;
     const auto renderBlocks = [&] (int blocks, bool count)
     {
         for (int b = 0; b < blocks; ++b)
         {
             midi.clear();
+            if (b % 100 == 50)
+                midi.addEvents (crowded, 0, -1, 0);
+            else
+                midi.addEvent (juce::MidiMessage::controllerEvent (1, 7, b % 128), b % 512);
             if (b % 700 == 350)
                 head.isPlaying = ! head.isPlaying;  // stop and restart now and then
+            const int arrived = midi.getNumEvents();
             counting = count;
             core.renderBlock (midi, 512, &head, sampleRate);
             counting = false;
-            messages += midi.getNumEvents();
+            messages += midi.getNumEvents() - arrived;
         }
     };
 

@@ -26,6 +26,18 @@ struct Scenario
 // Notes of degree I in the middle octave, key C, "MAJOR": scale slot k of 21.
 constexpr int C3 = 48, E3 = 52, F4 = 65, C4 = 60, C5 = 72;
 
+// 256-sample steps 0 and 2 of one pitch, notes of 973 samples; step 0's second hit
+// lands on the next cycle's step 0 at 1024, while the note begun at 512 still sounds.
+void ratchetMeetsTheNextCycle (CoreHarness& h)
+{
+    h.setGate (0, 0, slotPosition (7));
+    h.setGate (0, 2, slotPosition (7));
+    h.core.setSlotSpeed (0, 6);
+    h.core.setGlobalNoteLen (100);
+    h.core.setStepRatchet (0, 0, 2, 0.5f, 0.0f);
+    h.core.setSeqLength (4);
+}
+
 const std::vector<Scenario>& scenarios()
 {
     static const std::vector<Scenario> table {
@@ -188,6 +200,35 @@ const std::vector<Scenario>& scenarios()
           2000,
           { on (0, C4), off (31, C4), on (32, C4, 60), off (544, C4), on (1024, C4, 20), off (1536, C4) } },
 
+        { "a second note-on where a note-off was moved keeps that note-off in front",
+          ratchetMeetsTheNextCycle,
+          1025,
+          { on (0, C4), off (512, C4), on (512, C4), off (1024, C4), on (1024, C4), on (1024, C4) } },
+
+        { "two notes begun together both end before a third note of their pitch",
+          [] (CoreHarness& h)
+          {
+              ratchetMeetsTheNextCycle (h);
+              h.core.setDetGate (0, 2, 0.01f);  // 164 samples: nothing sounds from 676 to 1024
+          },
+          2000,
+          { on (0, C4), off (512, C4), on (512, C4), off (676, C4), on (1024, C4), on (1024, C4),
+            off (1536, C4), off (1536, C4), on (1536, C4), off (1700, C4) } },
+
+        { "a ratchet hit and the next cycles' steps begin together, at 48 kHz",
+          [] (CoreHarness& h)
+          {
+              h.sampleRate = 48000.0;
+              h.core.applyState (juce::JSON::parse (R"({"v":2,"locked":1,"divMult":3,"globalNoteLen":50,"seqLength":1,)"
+                                                    R"("slots":[{"speedIdx":6,"bufBits":[1],"bufRaws":[0.5]}],"ratchetCount":[2]})"));
+          },
+          9100,
+          // 1500-sample steps, each with a second hit 6000 samples on.
+          { on (0, F4), off (1500, F4), on (1500, F4), off (3000, F4), on (3000, F4), off (4500, F4), on (4500, F4),
+            off (6000, F4), on (6000, F4), on (6000, F4),
+            off (7500, F4), off (7500, F4), on (7500, F4), on (7500, F4),
+            off (9000, F4), off (9000, F4), on (9000, F4), on (9000, F4) } },
+
         { "ratchet hits spread over the hold span",
           [] (CoreHarness& h) { h.setGate (0, 0, slotPosition (7)); h.core.setStepHold (0, 0, 2, false); h.core.setStepRatchet (0, 0, 2, 0.5f, 0.0f); h.core.setSeqLength (2); },
           3000,
@@ -276,7 +317,7 @@ std::string scenarioName (const ::testing::TestParamInfo<RenderScenario::ParamTy
 
 INSTANTIATE_TEST_SUITE_P (Table, RenderScenario,
                           ::testing::Combine (::testing::Range<size_t> (0, scenarios().size()),
-                                              ::testing::Values (97, 512, 4096)),
+                                              ::testing::Values (1, 7, 97, 512, 4096)),
                           scenarioName);
 
 } // namespace

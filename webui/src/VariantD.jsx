@@ -11,8 +11,9 @@ import {
   computeAlgoSteps, copySteps, displayPatterns, effectiveRaws, effectiveGates, clusterActiveSteps,
   pairIdxOf, partnerOf,
 } from "./pipeline.js";
-import { SHARED_ANIMATIONS_CSS } from "./animations.js";
 import { usePadEditing } from "./padEditing.js";
+import { MainCanvas } from "./MainCanvas.jsx";
+import { SnapshotView } from "./SnapshotPanel.jsx";
 import { isFilledChord } from "./harmony.js";
 import { useHarmonyState } from "./harmonyState.js";
 import "./HarmonyPage.jsx";
@@ -21,6 +22,8 @@ import "./GuidanceLayer.jsx";
 
 const READY_FALLBACK_MS = 2000;
 const PREVIEW_SEND_DELAY_MS = 400;
+const PENDING_SNAP_MS = 10000;
+const PROG_PULSE_MS = 1600;
 
 if (!window.TesselAlgo) window.TesselAlgo = { computeSteps };
 
@@ -304,6 +307,38 @@ function VariantD() {
   const slotRates = m.speeds.map((i) => (T.SPEED_VALUES[i] !== undefined ? T.SPEED_VALUES[i] : 1));
   const effectiveBpm = transport.bpm * (T.DIVMULT_VALUES[m.divMult] !== undefined ? T.DIVMULT_VALUES[m.divMult] : 1);
 
+  // Layout: the snapshot window's record, the camera's armed cue, LOCK and the PROGRESSION pulse.
+  const pendingSnapTimer = useRef(null);
+  const progPulseTimer = useRef(null);
+  useEffect(() => () => { clearTimeout(pendingSnapTimer.current); clearTimeout(progPulseTimer.current); }, []);
+  // The record follows only events that really went out, so it never claims a window that was not asked for.
+  const openSnapSeq = useCallback(() => {
+    if (window.QuillBridge && window.QuillBridge.send("popOutSnapshot", {})) us.setSnapSeqActive(true);
+  }, [us]);
+  const closeSnapSeq = useCallback(() => {
+    if (window.QuillBridge && window.QuillBridge.send("closeSnapshot", {})) us.setSnapSeqActive(false);
+  }, [us]);
+  const armPendingSnap = useCallback(() => {
+    us.setPendingSnap(true);
+    clearTimeout(pendingSnapTimer.current);
+    pendingSnapTimer.current = setTimeout(() => us.setPendingSnap(false), PENDING_SNAP_MS);
+    openSnapSeq();
+  }, [us, openSnapSeq]);
+  useEffect(() => {
+    const onClosed = () => us.setSnapSeqActive(false);
+    window.addEventListener("quillSnapshotWindowClosed", onClosed);
+    return () => window.removeEventListener("quillSnapshotWindowClosed", onClosed);
+  }, [us]);
+  const toggleLock = useCallback(() => {
+    ms.setLocked((v) => !v);
+    us.setLockFlashKey((k) => k + 1);
+  }, [ms, us]);
+  const flashProgPulse = useCallback(() => {
+    us.setProgBeingChanged(true);
+    clearTimeout(progPulseTimer.current);
+    progPulseTimer.current = setTimeout(() => us.setProgBeingChanged(false), PROG_PULSE_MS);
+  }, [us]);
+
   // Step pads and cluster panels: pad clicks per edit mode, popups, erase, drags, panel edits.
   const padEditing = usePadEditing({ m, ms, ui, us, playhead, effectiveRaws: raws, effectiveGates: gates });
 
@@ -318,134 +353,12 @@ function VariantD() {
     clusterActiveSteps: (i) => clusterActiveSteps(m.seqLength, i), ratchetKey, pairIdxOf, partnerOf,
     markPresetDocument,
     ...padEditing, seqOverrideChord,
+    openSnapSeq, closeSnapSeq, armPendingSnap, toggleLock, flashProgPulse,
     ...harmony,
   };
 
   if (window.__QUILL_SNAPSHOT_VIEW) return <SnapshotView view={view} />;
   return <MainCanvas view={view} />;
-}
-
-function SharedAnimations() {
-  return <style>{SHARED_ANIMATIONS_CSS}</style>;
-}
-
-function BrushedBackground() {
-  return (
-    <div className="corvane-bg-matte">
-      <div className="layer-base" />
-      <div className="layer-brush" />
-      <div className="layer-brush-coarse" />
-      <div className="layer-noise" />
-      <div className="layer-glow-orange" />
-      <div className="layer-glow-pink" />
-      <div className="layer-glow-white" />
-      <div className="layer-vignette" />
-    </div>
-  );
-}
-
-// Interim stand-ins for the rail buttons that switch the pad edit modes.
-function InterimButton({ infoId, label, active, disabled, onClick, style, ...rest }) {
-  return (
-    <button type="button" data-info-id={infoId} onClick={disabled ? undefined : onClick} {...rest}
-      style={{ width: 80, height: 40, fontFamily: "inherit", fontSize: 10, fontWeight: 700, cursor: disabled ? "not-allowed" : "pointer",
-        background: active ? "#b5ead7" : "transparent", color: active ? "#000" : disabled ? "#555" : "#cfc6b0",
-        border: `1px solid ${active ? "#b5ead7" : "#3a3327"}`, borderRadius: 4, opacity: disabled ? 0.45 : 1, ...style }}>{label}</button>
-  );
-}
-
-function MainCanvas({ view }) {
-  const { m, ui } = view;
-  const accent = (ui.tw && ui.tw.accent) || T.DTheme.accent;
-  return (
-    <div
-      data-quill-scan=""
-      data-ready={view.stateReady ? "1" : "0"}
-      style={{
-        position: "relative", width: 1280, height: 640, overflow: "hidden", background: T.DTheme.bg,
-        color: T.DTheme.ink, fontFamily: "'JetBrains Mono', monospace",
-        backgroundImage: `radial-gradient(circle at 92% 6%, ${accent}22, transparent 40%),`
-          + " radial-gradient(circle at 8% 96%, rgba(232,147,24,0.10), transparent 45%),"
-          + " repeating-linear-gradient(0deg, rgba(255,255,255,0.012) 0 1px, transparent 1px 3px),"
-          + ` radial-gradient(circle at 50% 62%, ${accent}14, transparent 50%)`,
-      }}
-    >
-      <BrushedBackground />
-      <SharedAnimations />
-      {/* interim controls until the full layout lands */}
-      <div style={{ position: "absolute", left: 250, top: 20, width: 600, height: 600, zIndex: 4, pointerEvents: "none" }}>
-        {window.ClusterArea && <window.ClusterArea view={view} />}
-      </div>
-      {window.MinimalHintPanel && <window.MinimalHintPanel view={view} />}
-      <div style={{ position: "absolute", left: 10, top: 130, display: "flex", flexDirection: "column", gap: 8, zIndex: 5 }}>
-        <InterimButton infoId="link_pair" label="BOOLEANS" active={m.linkedMode} disabled={ui.hideDetails} onClick={view.toggleBooleans} />
-        <InterimButton infoId="add_triplet" label="ADD TRIPLETS" active={ui.tripletsActive} onClick={view.toggleTriplets} />
-        <InterimButton infoId="hold_steps" label="HOLD STEPS" active={ui.editHoldsActive} disabled={ui.hideDetails} onClick={view.toggleHoldSteps} />
-        <InterimButton infoId="add_ratch" label="ADD RATCH" active={ui.leftBtn === "EDIT" || ui.ratchetMode} disabled={ui.hideDetails} onClick={view.toggleRatchetMode} />
-      </div>
-      <InterimButton infoId="erase" label="ERASER TAP" active={ui.erasing} title="ERASE \u2014 hold to erase rhythmically"
-        onMouseDown={view.eraseStart} onMouseUp={view.eraseEnd} onMouseLeave={() => ui.erasing && view.eraseEnd()}
-        style={{ position: "absolute", right: 490, top: 12, zIndex: 6 }} />
-      <InterimButton infoId="hide_details" label="DETERMINISTIC" active={ui.hideDetails} onClick={view.toggleDeterministic}
-        title={ui.hideDetails ? "Show details" : "Hide details"} style={{ position: "absolute", left: 110, bottom: 12, width: 110, zIndex: 60 }} />
-      {window.StepEditPopups && <window.StepEditPopups view={view} />}
-      <InterimHarmonyControls view={view} />
-    </div>
-  );
-}
-
-// Anchors of the interim copy and paste buttons: right of each cluster's mode tag in the diamond.
-const CLUSTER_SPOTS = [{ x: 450, y: 22 }, { x: 630, y: 180 }, { x: 280, y: 338 }, { x: 240, y: 180 }];
-
-// Interim gutter and rail buttons, and the mounts of the harmony page, presets and guidance.
-function InterimHarmonyControls({ view }) {
-  const { ui, us } = view;
-  const btn = (top) => ({
-    position: "absolute", left: 20, top, width: 72, height: 30, background: "rgba(0,0,0,0.45)", color: T.DTheme.ink,
-    border: `1px solid ${T.DTheme.panelEdge}`, borderRadius: 5, fontFamily: "inherit", fontSize: 10, letterSpacing: "0.14em", cursor: "pointer",
-  });
-  const tourClick = (e) => {
-    if (e.shiftKey || e.button === 2) { view.startTour(0); return; }
-    us.setPopup((p) => !p);
-  };
-  const Harmony = window.HarmonyPage;
-  const Presets = window.PresetsBar;
-  const Guidance = window.GuidanceLayer;
-  const AlgoInfo = window.AlgoInfoCard;
-  return (
-    <React.Fragment>
-      {Presets ? <Presets view={view} /> : null}
-      <button type="button" data-info-id="popup_info" style={btn(470)} onClick={tourClick}
-        onContextMenu={(e) => { e.preventDefault(); view.startTour(0); }}>{ui.popup ? "? ON" : "? OFF"}</button>
-      <button type="button" data-info-id="dice" style={btn(510)} onClick={() => view.randomizeAll()}>DICE</button>
-      <button type="button" data-info-id="harmony" style={btn(550)} onClick={() => view.openHarmony()}>HARMONY</button>
-      <button type="button" data-info-id="lock" style={btn(590)} onClick={() => view.ms.setLocked((l) => !l)}>{view.m.locked ? "LOCKED" : "LOCK"}</button>
-      {CLUSTER_SPOTS.map((p, c) => (
-        <div key={c} style={{ position: "absolute", left: p.x + 170, top: p.y, display: "flex", gap: 4 }}>
-          <button type="button" data-cluster-copy={c} title="Copy cluster" onClick={() => view.copyCluster(c)}>C</button>
-          <button type="button" data-cluster-paste={c} title="Paste cluster" disabled={!ui.clusterClipboard}
-            key={ui.pasteFlash.kind === "cluster" && ui.pasteFlash.index === c ? ui.pasteFlash.key : 0}
-            data-paste-flash={ui.pasteFlash.kind === "cluster" && ui.pasteFlash.index === c ? ui.pasteFlash.key : 0}
-            onClick={() => view.pasteCluster(c)}>P</button>
-        </div>
-      ))}
-      {AlgoInfo && !ui.snapSeqActive ? <div style={{ position: "absolute", left: 1001, top: 150, width: 259 }}><AlgoInfo view={view} /></div> : null}
-      {Harmony ? <Harmony view={view} /> : null}
-      {Guidance ? <Guidance view={view} /> : null}
-    </React.Fragment>
-  );
-}
-
-function SnapshotView({ view }) {
-  return (
-    <div
-      data-quill-scan=""
-      data-ready={view.stateReady ? "1" : "0"}
-      style={{ position: "fixed", inset: 0, background: "#0a0812", color: "#cfc6b0", fontFamily: "'JetBrains Mono', monospace", overflow: "hidden" }}
-    >
-      <SharedAnimations />
-    </div>
-  );
 }
 
 Object.assign(window, {

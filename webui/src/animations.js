@@ -46,6 +46,7 @@ export const SHARED_ANIMATIONS_CSS = `
   0%, 100% { background: #f5e116; box-shadow: 0 0 4px rgba(245,225,22,0.4); }
   50% { background: #fff48a; box-shadow: 0 0 16px rgba(245,225,22,0.8); }
 }
+@keyframes corvaneFadeSlideDown { from { transform: translateY(-4px); opacity: 0; } to { transform: none; opacity: 1; } }
 @keyframes tourPopupIn { from { transform: translateY(-6px) scale(0.97); opacity: 0; } to { transform: none; opacity: 1; } }
 @keyframes quillAlgoButtonFlash {
   0%, 100% { box-shadow: 0 0 6px #ff3838; } 33% { box-shadow: 0 0 22px #ff3838; } 66% { box-shadow: 0 0 36px #ff3838; }

@@ -1,27 +1,15 @@
 // Root component: the main view on a scaled design canvas, or the snapshot tree at window size.
 import { canvasScale, DESIGN_W, DESIGN_H } from "./scale.js";
+import { useWindowFit } from "./windowFit.js";
 
 const windowScale = () => canvasScale(window.innerWidth, window.innerHeight);
 
 function App() {
-  const { useState, useEffect, useLayoutEffect } = React;
+  const { useState, useEffect, useCallback } = React;
   const [tweaks] = useState(() => ({ ...(window.__quillTweaks || {}) }));
   const [scale, setScale] = useState(windowScale);
 
-  useLayoutEffect(() => {
-    setScale(windowScale());
-    const onResize = () => setScale(windowScale());
-    window.addEventListener("resize", onResize);
-    let ro = null;
-    if (typeof ResizeObserver !== "undefined") {
-      ro = new ResizeObserver(onResize);
-      ro.observe(document.documentElement);
-    }
-    return () => {
-      window.removeEventListener("resize", onResize);
-      if (ro) ro.disconnect();
-    };
-  }, []);
+  useWindowFit(useCallback(() => setScale(windowScale()), []));
 
   useEffect(() => {
     document.body.classList.toggle("no-scanlines", tweaks.scanlines === false);

@@ -1,4 +1,5 @@
 // Note labels and step-mask helpers of the page.
+import { mod } from "./mod.js";
 import { SCALES_CENTS, NOTE_TO_SEMI, DEG_TO_IDX, INV_TO_OCT, parseChordToken, lookup } from "./tables.js";
 
 const NAMES = ["C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"];
@@ -48,7 +49,7 @@ export function euclidMask(pulses, length, rotate) {
   const k = clamp(Math.trunc(Number(pulses)) || 0, 0, n);
   const flags = new Array(n).fill(false);
   for (let i = 0; i < k; i++) flags[Math.floor(i * n / k)] = true;
-  const r = (((Math.trunc(Number(rotate)) || 0) % n) + n) % n;
+  const r = mod(Math.trunc(Number(rotate)) || 0, n);
   return flags.slice(n - r).concat(flags.slice(0, n - r));
 }
 

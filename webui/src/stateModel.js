@@ -4,6 +4,7 @@
 import {
   MODE_NAMES, PAIR_OPS, NO_CHORD, composeChordToken, parseChordToken, progressionTokens, PROG_LIST,
 } from "./tables.js";
+import { readPreviewSlots } from "./snapshotModel.js";
 
 const clamp = (v, a, b) => Math.max(a, Math.min(b, v));
 const isNum = (v) => typeof v === "number" && !Number.isNaN(v);
@@ -101,7 +102,8 @@ export function parseUiBlob(text) {
   if (typeof text !== "string" || text === "") return null;
   try {
     const o = JSON.parse(text);
-    return o && Array.isArray(o.slots) ? o.slots : null;
+    // Outside input: every preview is bounded as it is read.
+    return o && Array.isArray(o.slots) ? readPreviewSlots(o.slots) : null;
   } catch (e) {
     return null;
   }

@@ -7,6 +7,7 @@ import path from 'node:path';
 import { openPage, distDir } from './harness.mjs';
 import { engineDocument, displayedGates, waitReady, sleep } from './stateDocument.mjs';
 import { computeSteps } from '../../src/algo.js';
+import { markFirstFrame, perEvent } from './timing.mjs';
 
 const expectedGates = (doc) => doc.slots.map((s, i) => computeSteps(s.mode, s, i, { tick: 0 }).bits.join(''));
 
@@ -182,31 +183,6 @@ test('the design canvas scales to the window and keeps its ratio', async () => {
 });
 
 test('timing: first frame of the main view, applying one state document and one playhead', async () => {
-    const markFirstFrame = () => {
-        const obs = new MutationObserver(() => {
-            if (!document.querySelector('[data-quill-scan]')) return;
-            obs.disconnect();
-            requestAnimationFrame(() => { window.__firstFrame = performance.now(); });
-        });
-        obs.observe(document, { subtree: true, childList: true });
-    };
-    // Main-thread time per engine event, measured in the page: from the listener call until the
-    // tasks it queued (render, commit, effects, and a repaint when one falls due) have run.
-    // Each event carries a new value, so each one really re-renders. Median of the samples.
-    const perEvent = (page, name, payloads) => page.evaluate(async ([n, list]) => {
-        const hop = () => new Promise((r) => { const ch = new MessageChannel(); ch.port1.onmessage = r; ch.port2.postMessage(0); });
-        const times = [];
-        for (const p of list) {
-            const t0 = performance.now();
-            window.__tesselHarness.fire(n, p);
-            await hop(); await hop(); await hop();
-            times.push(performance.now() - t0);
-            await new Promise((r) => setTimeout(r, 20));
-        }
-        times.sort((a, b) => a - b);
-        return times[Math.floor(times.length / 2)];
-    }, [name, payloads]);
-
     const runs = [];
     for (let i = 0; i < 3; i++) {
         const h = await openPage({ initScripts: [markFirstFrame] });

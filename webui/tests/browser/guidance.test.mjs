@@ -23,10 +23,11 @@ test('hover cards wait for the dwell, stand by the placement rule and follow the
         await ready(h);
         await page.clock.pauseAt(Date.now() + 1000);
         const rows = [
-            // id, expected left, top (interim buttons at x 20..92 on the left edge)
-            ['lock', 20, 380],
-            ['dice', 106, 380],
-            ['harmony', 20, 380],
+            // id, expected left, top: LOCK and HARMONY (x 878..950) put their cards to the left, DICE (798..870) to the right;
+            // LOCK and DICE at y 12..84, HARMONY centred on the rail's SCALE to MIDI OUT rows
+            ['lock', 504, 20],
+            ['dice', 884, 20],
+            ['harmony', 504, 135],
         ];
         for (const [id, left, top] of rows) {
             await page.hover(`[data-info-id="${id}"]`);
@@ -60,12 +61,12 @@ test('the workflow tour opens by itself until dismissed; Ctrl+Alt+Q brings it ba
             assert.equal(await page.getAttribute('[data-tour-card]', 'data-tour-step'), String(i));
             assert.match(await page.textContent('[data-tour-card]'), new RegExp(`WORKFLOW \u00b7 STEP ${i + 1} / 8`));
             await screenshot(page, `workflow-step-${i + 1}`);
-            // The overlay takes every press: the pads cannot be reached (the card itself may lie
-            // over the point when its anchor, such as a cluster's mode tag, is near).
-            const top = await page.evaluate(() => {
-                const el = document.elementFromPoint(640, 120);
-                return el.closest('[data-tour-overlay]') !== null || el.closest('[data-tour-card]') !== null;
-            });
+            // The overlay takes every press: the pads cannot be reached (the card may lie over some of them).
+            const top = await page.evaluate(() => [0, 1, 2, 3].every((c) => {
+                const r = document.querySelector(`svg[data-cluster="${c}"]`).getBoundingClientRect();
+                const e = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);
+                return !!e && !e.closest('svg[data-cluster]') && (e.closest('[data-tour-overlay]') || e.closest('[data-tour-card]'));
+            }));
             assert.ok(top, 'overlay on top');
             await page.click('[data-tour-forward]');
         }

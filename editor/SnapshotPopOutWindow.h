@@ -1,0 +1,44 @@
+#pragma once
+// The snapshot sequencer in a narrow, always-on-top window of its own: the same page as the
+// editor's, opened with "view=snapshot", in a web view that answers only the snapshot
+// events. The editor owns the window and deletes it; everything here runs on the message
+// thread.
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "platform/WebBrowserComponent.h"
+
+class TesselQuillonProcessor;
+class TesselQuillonEditor;
+
+class SnapshotPopOutWindow : public juce::DocumentWindow
+{
+public:
+    // Visible, and loading its page, when it returns.
+    SnapshotPopOutWindow (TesselQuillonProcessor& processor, TesselQuillonEditor& editor);
+    ~SnapshotPopOutWindow() override;
+
+    // The close button, and a delivered close message: the editor tells its page and
+    // deletes the window later.
+    void closeButtonPressed() override;
+
+    // Posts a close message for this window; it does nothing if the window is gone by then.
+    void postClose();
+
+    // This page's "requestFullState": "fullState" and "pattern" to this window's page only.
+    void answerFullStateRequest();
+
+    TesselPlatform::WebBrowserComponent& getWebView() noexcept { return webView; }
+
+    static const juce::Colour backgroundColour;
+
+private:
+    static TesselPlatform::WebBrowserComponent::Options buildOptions (TesselQuillonProcessor& processor,
+                                                                      SnapshotPopOutWindow& window);
+
+    TesselQuillonProcessor& processor;
+    TesselQuillonEditor& editor;
+    TesselPlatform::WebBrowserComponent webView;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SnapshotPopOutWindow)
+};

@@ -1,0 +1,305 @@
+// The editor with the real web view and the real page: the page boots, asks for the state
+// and applies it, changes the core through its own bridge, opens and closes the pop-out,
+// and editors opened and closed in quick succession leave nothing behind. A test-only
+// script, served into the page by a test resource provider, reports what the page received
+// by asking for addresses under "__e2e/", and runs the commands the test queues.
+
+#include "EditorTestSupport.h"
+#include "SnapshotPopOutWindow.h"
+#include "TesselQuillonProcessor.h"
+#include "platform/HelperProcess.h"
+#include "webui/ResourceProvider.h"
+
+#include <algorithm>
+#include <deque>
+#include <map>
+#include <signal.h>
+
+using namespace EditorTests;
+using TesselPlatform::WebBrowserComponent;
+
+namespace
+{
+constexpr const char* testScript = R"JS(<script>
+(function () {
+  try { localStorage.setItem("corvane.quickstart.dismissed", "1"); } catch (e) {}
+  var page = location.search.indexOf("view=snapshot") >= 0 ? "snapshot" : "editor";
+  var n = 0;
+  function load (path) {
+    var s = document.createElement("script");
+    s.src = path + "&n=" + (n++);
+    s.onload = s.onerror = function () { s.remove(); };
+    (document.head || document.documentElement).appendChild(s);
+  }
+  window.__e2eReport = function (what) { load("__e2e/report?page=" + page + "&what=" + encodeURIComponent(what)); };
+  window.addEventListener("quillFullState", function (e) {
+    var seqLength = e.detail && e.detail.seqLength;
+    requestAnimationFrame(function () { window.__e2eReport("fullState:" + seqLength); });
+  });
+  window.addEventListener("quillPattern", function (e) {
+    var cells = e.detail ? e.detail.length : -1;
+    requestAnimationFrame(function () { window.__e2eReport("pattern:" + cells); });
+  });
+  var padsShown = setInterval(function () {
+    var pads = document.querySelectorAll("svg[data-cluster] rect[data-step]").length;
+    if (pads > 0) { clearInterval(padsShown); window.__e2eReport("pads:" + pads); }
+  }, 20);
+  window.addEventListener("quillSnapshotWindowClosed", function () { window.__e2eReport("snapshotWindowClosed"); });
+  setInterval(function () { load("__e2e/command?page=" + page); }, 25);
+})();
+</script>)JS";
+
+// Serves the page with the test script in its head, records reports, hands out commands.
+struct TestPages
+{
+    struct Report
+    {
+        std::string page, what;
+        double ms;
+    };
+    std::vector<Report> reports;
+    std::map<std::string, std::deque<std::string>> commands;
+    std::vector<double> pageRequests;   // when each page document was asked for
+
+    WebBrowserComponent::ResourceProvider provider()
+    {
+        return [this] (const juce::String& address) -> std::optional<WebBrowserComponent::Resource>
+        {
+            const auto path = address.fromFirstOccurrenceOf (WebBrowserComponent::getResourceProviderRoot(), false, false);
+            if (path.startsWith ("index.html"))
+                pageRequests.push_back (juce::Time::getMillisecondCounterHiRes());
+            if (path.startsWith ("__e2e/"))
+                return answer (path);
+
+            auto resource = TesselWebUI::getResource (address);
+            if (resource && resource->mimeType == "text/html")
+            {
+                auto text = juce::String::fromUTF8 (reinterpret_cast<const char*> (resource->data.data()), (int) resource->data.size());
+                text = text.replaceFirstOccurrenceOf ("<head>", juce::String ("<head>") + testScript);
+                const auto* bytes = reinterpret_cast<const std::byte*> (text.toRawUTF8());
+                resource->data.assign (bytes, bytes + text.getNumBytesAsUTF8());
+            }
+            return resource;
+        };
+    }
+
+    static std::string queryValue (const juce::String& path, const char* key)
+    {
+        const auto query = path.fromFirstOccurrenceOf ("?", false, false);
+        for (const auto& part : juce::StringArray::fromTokens (query, "&", ""))
+            if (part.upToFirstOccurrenceOf ("=", false, false) == key)
+                return juce::URL::removeEscapeChars (part.fromFirstOccurrenceOf ("=", false, false)).toStdString();
+        return {};
+    }
+
+    WebBrowserComponent::Resource answer (const juce::String& path)
+    {
+        std::string script;
+        const auto page = queryValue (path, "page");
+        if (path.startsWith ("__e2e/report"))
+            reports.push_back ({ page, queryValue (path, "what"), juce::Time::getMillisecondCounterHiRes() });
+        else if (auto& queue = commands[page]; ! queue.empty())
+        {
+            script = queue.front();
+            queue.pop_front();
+        }
+        const auto* bytes = reinterpret_cast<const std::byte*> (script.data());
+        return { std::vector<std::byte> (bytes, bytes + script.size()), "text/javascript" };
+    }
+
+    // The time of the first report from the page since `fromIndex` that starts with `prefix`.
+    std::optional<Report> find (const std::string& page, const std::string& prefix, size_t fromIndex = 0) const
+    {
+        for (size_t i = fromIndex; i < reports.size(); ++i)
+            if (reports[i].page == page && reports[i].what.rfind (prefix, 0) == 0)
+                return reports[i];
+        return std::nullopt;
+    }
+
+    bool waitFor (const std::string& page, const std::string& prefix, size_t fromIndex = 0, int timeoutMs = 20000)
+    {
+        return pumpUntil ([&] { return find (page, prefix, fromIndex).has_value(); }, timeoutMs);
+    }
+};
+
+// The helper processes this process started that are still running.
+int runningHelpers()
+{
+    int count = 0;
+    const auto self = juce::String (getpid());
+    for (const auto& entry : juce::RangedDirectoryIterator (juce::File ("/proc"), false, "*", juce::File::findDirectories))
+    {
+        const auto status = entry.getFile().getChildFile ("status").loadFileAsString();
+        const auto name = status.fromFirstOccurrenceOf ("Name:", false, false).upToFirstOccurrenceOf ("\n", false, false).trim();
+        const auto parent = status.fromFirstOccurrenceOf ("PPid:", false, false).upToFirstOccurrenceOf ("\n", false, false).trim();
+        const auto state = status.fromFirstOccurrenceOf ("State:", false, false).trim();
+        if (parent == self && juce::String (TesselPlatform::HelperProcess::executableName).startsWith (name) && ! state.startsWith ("Z"))
+            ++count;
+    }
+    return count;
+}
+
+class EditorPage : public ::testing::Test
+{
+protected:
+    WindowManagerAtoms atoms;
+    juce::ScopedJuceInitialiser_GUI juce;
+    juce::TemporaryFile dataHome { "xdg" };
+    TesselQuillonProcessor processor;
+    TestPages pages;
+
+    void SetUp() override
+    {
+        dataHome.getFile().getChildFile ("data").createDirectory();
+        dataHome.getFile().getChildFile ("cache").createDirectory();
+        setenv ("XDG_DATA_HOME", dataHome.getFile().getChildFile ("data").getFullPathName().toRawUTF8(), 1);
+        setenv ("XDG_CACHE_HOME", dataHome.getFile().getChildFile ("cache").getFullPathName().toRawUTF8(), 1);
+        TesselPlatform::HelperProcess::setExecutableOverride (juce::File (TESSEL_WEBVIEW_HELPER));
+    }
+
+    void TearDown() override
+    {
+        TesselPlatform::HelperProcess::setExecutableOverride ({});
+        pumpUntil ([] { return runningHelpers() == 0; }, 10000);
+        dataHome.getFile().deleteRecursively();
+    }
+
+    std::unique_ptr<TesselQuillonEditor> openEditor()
+    {
+        auto editor = std::make_unique<TesselQuillonEditor> (processor, TesselQuillonEditor::TestHooks { nullptr, pages.provider() });
+        editor->setTopLeftPosition (0, 0);
+        editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+        editor->setVisible (true);
+        return editor;
+    }
+};
+
+TEST_F (EditorPage, BootsAppliesTheStateChangesTheCoreAndDrivesThePopOut)
+{
+    processor.core.setSeqLength (12);   // a state version above 0, as after any edit
+    auto editor = openEditor();
+
+    // Boot: "requestFullState" answered with the state and the pattern, both applied.
+    ASSERT_TRUE (pages.waitFor ("editor", "fullState:"));
+    EXPECT_EQ (pages.find ("editor", "fullState:")->what, "fullState:12");
+    ASSERT_TRUE (pages.waitFor ("editor", "pattern:"));
+    EXPECT_EQ (pages.find ("editor", "pattern:")->what, "pattern:32");
+    ASSERT_TRUE (pages.waitFor ("editor", "pads:"));
+    EXPECT_EQ (pages.find ("editor", "pads:")->what, "pads:32");
+
+    // The page's own bridge changes the core.
+    pages.commands["editor"].push_back ("QuillBridge.send('setSeqLength', { len: 5 });");
+    ASSERT_TRUE (pumpUntil ([&] { return processor.core.seqLength == 5; }));
+
+    // The pop-out opens on the page's request; its page boots and applies the state too.
+    auto mark = pages.reports.size();
+    pages.commands["editor"].push_back ("QuillBridge.send('popOutSnapshot', {});");
+    ASSERT_TRUE (pumpUntil ([&] { return editor->getSnapshotWindow() != nullptr; }));
+    ASSERT_TRUE (pages.waitFor ("snapshot", "fullState:5", mark));
+
+    // A new state in the engine (as when the host restores a setting) reaches both pages.
+    mark = pages.reports.size();
+    processor.core.setSeqLength (7);
+    juce::MemoryBlock saved;
+    processor.getStateInformation (saved);
+    processor.setStateInformation (saved.getData(), (int) saved.getSize());
+    ASSERT_TRUE (pages.waitFor ("editor", "fullState:7", mark));
+    ASSERT_TRUE (pages.waitFor ("snapshot", "fullState:7", mark));
+
+    // The pop-out's page closes its window; the editor's page is told.
+    mark = pages.reports.size();
+    pages.commands["snapshot"].push_back ("QuillBridge.send('closeSnapshot', {});");
+    ASSERT_TRUE (pages.waitFor ("editor", "snapshotWindowClosed", mark));
+    ASSERT_TRUE (pumpUntil ([&] { return editor->getSnapshotWindow() == nullptr; }));
+
+    // Open again, then destroy the editor with the pop-out open and a close message queued.
+    pages.commands["editor"].push_back ("QuillBridge.send('popOutSnapshot', {});");
+    ASSERT_TRUE (pumpUntil ([&] { return editor->getSnapshotWindow() != nullptr; }));
+    editor->getSnapshotWindow()->postClose();
+    editor->postOpenSnapshotWindow();
+    editor.reset();
+    pumpFor (200);
+    EXPECT_EQ (juce::TopLevelWindow::getNumTopLevelWindows(), 0);
+    EXPECT_TRUE (pumpUntil ([] { return runningHelpers() == 0; }, 10000)) << runningHelpers() << " helpers left";
+}
+
+TEST_F (EditorPage, OpeningAndClosingManyTimesLeavesNothingBehind)
+{
+    juce::Random random (7);
+    for (int i = 0; i < 20; ++i)
+    {
+        auto editor = openEditor();
+        pumpFor (random.nextInt (60));
+        if (i % 5 == 4)
+            editor->postOpenSnapshotWindow();
+        pumpFor (random.nextInt (30));
+    }
+    EXPECT_TRUE (pumpUntil ([] { return runningHelpers() == 0; }, 15000)) << runningHelpers() << " helpers left";
+
+    // The last one still works.
+    const auto mark = pages.reports.size();
+    processor.core.setSeqLength (9);
+    auto editor = openEditor();
+    EXPECT_TRUE (pages.waitFor ("editor", "fullState:9", mark));
+}
+
+// Figures for the notes: editor construction to the first "fullState" applied on its page,
+// the same for the pop-out, and the cost of one timer tick.
+TEST_F (EditorPage, Figures)
+{
+    processor.core.setSeqLength (12);
+    std::vector<double> editorMs, popOutMs, editorPageMs, popOutPageMs;
+    constexpr int openings = 4;
+    for (int i = 0; i < openings; ++i)
+    {
+        auto mark = pages.reports.size();
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        auto editor = openEditor();
+        ASSERT_TRUE (pages.waitFor ("editor", "fullState:", mark));
+        editorMs.push_back (pages.find ("editor", "fullState:", mark)->ms - start);
+        editorPageMs.push_back (pages.find ("editor", "fullState:", mark)->ms - pages.pageRequests.back());
+
+        mark = pages.reports.size();
+        const auto popOutStart = juce::Time::getMillisecondCounterHiRes();
+        editor->openSnapshotWindow();
+        ASSERT_TRUE (pages.waitFor ("snapshot", "fullState:", mark));
+        popOutMs.push_back (pages.find ("snapshot", "fullState:", mark)->ms - popOutStart);
+        popOutPageMs.push_back (pages.find ("snapshot", "fullState:", mark)->ms - pages.pageRequests.back());
+
+        if (i == openings - 1)
+        {
+            // Tick cost: nothing changed, and with a state document to build and send to both pages.
+            constexpr int ticks = 2000;
+            auto t0 = juce::Time::getMillisecondCounterHiRes();
+            for (int t = 0; t < ticks; ++t)
+                editor->timerCallback();
+            const auto idleUs = (juce::Time::getMillisecondCounterHiRes() - t0) * 1000.0 / ticks;
+
+            double fullStateUs = 0.0;
+            juce::MemoryBlock saved;
+            processor.getStateInformation (saved);
+            for (int t = 0; t < 20; ++t)
+            {
+                processor.setStateInformation (saved.getData(), (int) saved.getSize());   // a new state version
+                t0 = juce::Time::getMillisecondCounterHiRes();
+                editor->timerCallback();
+                fullStateUs += (juce::Time::getMillisecondCounterHiRes() - t0) * 1000.0 / 20;
+                pumpFor (5);
+            }
+            std::printf ("timer tick: %.2f us idle, %.0f us with a fullState to build and send to both pages\n", idleUs, fullStateUs);
+        }
+    }
+
+    // The median of the reopenings (all but the first).
+    auto median = [] (std::vector<double> v) { std::sort (v.begin() + 1, v.end()); return v[1 + (v.size() - 1) / 2]; };
+    std::printf ("construction to fullState applied: editor first %.0f ms, reopened median %.0f ms; pop-out first %.0f ms, reopened median %.0f ms\n",
+                 editorMs[0], median (editorMs), popOutMs[0], median (popOutMs));
+    std::printf ("of which from the page's request to fullState applied: editor median %.0f ms, pop-out median %.0f ms\n",
+                 median (editorPageMs), median (popOutPageMs));
+    std::printf ("all editor openings (ms):");
+    for (auto ms : editorMs) std::printf (" %.0f", ms);
+    std::printf ("\nall pop-out openings (ms):");
+    for (auto ms : popOutMs) std::printf (" %.0f", ms);
+    std::printf ("\n");
+}
+} // namespace
