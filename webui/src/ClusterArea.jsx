@@ -155,6 +155,10 @@ function PairOverlay({ pairOps, onCycle, flashKey }) {
 
 const LINKED_HEADS = ["#ff2bd6", "#ff2bd6", "#ffb347", "#ffb347"];
 
+// The pads and panels switch their own pointer events on; while the snapshot sequencer is
+// engaged the dimmed area they sit in must still keep them all from the pointer.
+const ENGAGED_CSS = ".snapseq-engaged [data-seq-dim] [data-cluster-area] * { pointer-events: none !important; }";
+
 export function ClusterArea({ view }) {
   const { useMemo, useCallback } = React;
   const { m, ui, playhead, transport } = view;
@@ -200,6 +204,7 @@ export function ClusterArea({ view }) {
     <div data-cluster-area="" data-hold-mode={ui.editHoldsActive ? 1 : 0} data-ratchet-mode={ui.ratchetMode ? 1 : 0}
       data-triplets={ui.tripletsActive ? 1 : 0} data-minimal={minimal ? 1 : 0} data-linked={linked ? 1 : 0}
       style={{ position: "relative", width: 600, height: 600, pointerEvents: "none" }}>
+      <style>{ENGAGED_CSS}</style>
       {!minimal && <P.DiamondDecoration />}
       <P.LockRings flashKey={ui.lockFlashKey} locked={m.locked} lockColor={lockColor} />
       {linked && !minimal && <P.PairOverlay pairOps={m.pairOps} onCycle={cyclePair} flashKey={ui.boolFlashKey} />}

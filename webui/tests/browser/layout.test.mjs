@@ -157,7 +157,8 @@ test('minimal display disables the rail buttons but leaves ADD TRIPLETS and "?"'
         assert.deepEqual(disabled, {
             sqz_notes: true, step_mask: true, link_pair: true, add_triplet: false, hold_steps: true, add_ratch: true, popup_info: false,
         });
-        await h.page.click('[data-info-id="sqz_notes"]');
+        // aria-disabled keeps playwright from clicking on its own; the click must still do nothing.
+        await h.page.click('[data-info-id="sqz_notes"]', { force: true });
         await settle();
         assert.equal(await h.page.locator('[data-popup="pitch-squeeze"]').count(), 0, 'a disabled button does nothing');
         assert.equal(await h.page.locator('[data-logo-pill]').count(), 0, 'the logo pill is hidden');
