@@ -74,7 +74,7 @@ function ClusterColumn(props) {
           </>
         )}
       </div>
-      <div data-octagon-box="" key={pasteFlashKey > 0 ? "f" + pasteFlashKey : "box"}
+      <div data-octagon-box="" data-paste-flash={pasteFlashKey} key={pasteFlashKey > 0 ? "f" + pasteFlashKey : "box"}
         style={{ position: "relative", width: 220, height: 220, pointerEvents: "none", color: "#cfc6b0", borderRadius: 12,
           animation: pasteFlashKey > 0 ? "clusterPasteFlash 520ms ease-out" : undefined }}>
         <O {...oct} />

@@ -103,35 +103,11 @@ function LeftRail({ view }) {
   );
 }
 
-// Stand-in diamond while the cluster area is not published: the four step-pad octagons.
-const DIAMOND_SPOTS = [{ x: 190, y: 0 }, { x: 380, y: 190 }, { x: 190, y: 380 }, { x: 0, y: 190 }];
-function PadDiamond({ view }) {
-  const { m, patterns, effectiveRaws: raws, playhead, muteMask8: muted } = view;
-  const Octagon = window.OctagonSequencer;
-  if (!Octagon) return null;
-  return DIAMOND_SPOTS.map((p, c) => (
-    <div key={c} style={{ position: "absolute", left: p.x, top: p.y, width: 220, height: 220 }}>
-      <Octagon
-        size={220}
-        index={c}
-        steps={patterns[c]}
-        stepRaws={raws[c]}
-        active={playhead.activeCluster === c && playhead.activeStep >= 0 ? playhead.activeStep : null}
-        accent={T.DTheme.accent}
-        shapeColor={T.MODE_CYCLE[m.clusterModeIdx[c]] ? T.MODE_CYCLE[m.clusterModeIdx[c]].color : undefined}
-        mutedSteps={muted}
-        onToggle={(step) => view.togglePad(c, step)}
-      />
-    </div>
-  ));
-}
-
 export function MainCanvas({ view }) {
   const { m, ui } = view;
   const accent = (ui.tw && ui.tw.accent) || "#b97cff";
   const run = snapRunState(m.snapSlots, m.snapAutoplay, ui.snapSeqActive);
   const right = topButtonRight(ui.globalCollapsed);
-  const ClusterArea = window.ClusterArea;
   return (
     <div
       data-quill-scan=""
@@ -163,17 +139,7 @@ export function MainCanvas({ view }) {
         <LeftRail view={view} />
         <div data-central="" data-seq-dim="" style={{ position: "relative", flex: 1, height: "100%" }}>
           <div style={{ position: "absolute", left: "50%", top: "50%", width: 600, height: 600, marginLeft: -300, marginTop: -300 }}>
-            {ClusterArea ? <ClusterArea view={view} /> : <PadDiamond view={view} />}
-            {/* interim controls until the full layout lands */}
-            {DIAMOND_SPOTS.map((p, c) => (
-              <div key={"cp" + c} style={{ position: "absolute", left: p.x + 170, top: p.y, display: "flex", gap: 4 }}>
-                <button type="button" data-cluster-copy={c} title="Copy cluster" onClick={() => view.copyCluster && view.copyCluster(c)}>C</button>
-                <button type="button" data-cluster-paste={c} title="Paste cluster" disabled={!ui.clusterClipboard}
-                  key={ui.pasteFlash.kind === "cluster" && ui.pasteFlash.index === c ? ui.pasteFlash.key : 0}
-                  data-paste-flash={ui.pasteFlash.kind === "cluster" && ui.pasteFlash.index === c ? ui.pasteFlash.key : 0}
-                  onClick={() => view.pasteCluster && view.pasteCluster(c)}>P</button>
-              </div>
-            ))}
+            <Published name="ClusterArea" view={view} />
           </div>
           {!ui.hideDetails && !ui.cofOpen
             ? <LogoPill expanded={!!ui.logoExpanded} onToggle={() => view.us.setLogoExpanded((v) => !v)} />

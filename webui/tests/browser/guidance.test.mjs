@@ -138,6 +138,8 @@ test('cluster copy and paste, and the randomizer, reach the engine', async () =>
         await ready(h);
         const doc = engineDocument();
         let since = (await h.events()).length;
+        // The copy and paste buttons take the mode tag's place in the minimal display.
+        await page.click('[data-info-id="hide_details"]');
         await page.click('[data-cluster-copy="0"]');
         await page.click('[data-cluster-paste="2"]');
         await h.waitForEvent('setSlotMode', { since });
@@ -149,9 +151,10 @@ test('cluster copy and paste, and the randomizer, reach the engine', async () =>
         const chord = sent.filter((e) => e.name === 'setSlotChord' && e.payload.slot === 2);
         assert.deepEqual(chord.map((e) => [e.payload.deg, e.payload.inv]), [['IV', '+1']]);
         assert.equal(sent.filter((e) => e.name === 'setSlotSpeed').length, 0, 'the rate stays');
-        assert.equal(await page.getAttribute('[data-cluster-paste="2"]', 'data-paste-flash'), '1');
+        const flash = '[data-octagon-cluster="2"] [data-octagon-box]';
+        assert.equal(await page.getAttribute(flash, 'data-paste-flash'), '1');
         await page.click('[data-cluster-paste="2"]');
-        assert.equal(await page.getAttribute('[data-cluster-paste="2"]', 'data-paste-flash'), '2');
+        assert.equal(await page.getAttribute(flash, 'data-paste-flash'), '2');
 
         since = (await h.events()).length;
         await page.click('[data-info-id="dice"]');
