@@ -54,11 +54,14 @@ TEST (Standalone, ShowsThePageAfterStartUp)
     juce::ChildProcess program;
     ASSERT_TRUE (program.start (TESSEL_STANDALONE, 0));
 
-    // The page has drawn when the window's most common colour no longer covers most of it.
+    // The page has drawn when the window's most common colour no longer covers most of it and
+    // bright pixels (pads, rails, labels) make up a visible part of it: the loading splash is a
+    // dark gradient with one faint line of text, which passes the first test but not the second.
     juce::Image shot;
-    double largestShare = 1.0;
+    double largestShare = 1.0, brightShare = 0.0;
     juce::Rectangle<int> window;
-    for (int attempt = 0; attempt < 40 && largestShare > 0.5; ++attempt)
+    const auto pageShown = [&] { return largestShare <= 0.5 && brightShare >= 0.03; };
+    for (int attempt = 0; attempt < 60 && ! pageShown(); ++attempt)
     {
         std::this_thread::sleep_for (std::chrono::milliseconds (500));
         shot = grabScreen();
@@ -78,17 +81,20 @@ TEST (Standalone, ShowsThePageAfterStartUp)
         window = { left, top, right - left, bottom - top };
 
         std::map<juce::uint32, int> counts;
-        int total = 0;
+        int total = 0, bright = 0;
         for (int y = window.getY(); y < window.getBottom(); y += 2)
             for (int x = window.getX(); x < window.getRight(); x += 2)
             {
-                ++counts[shot.getPixelAt (x, y).getARGB()];
+                const auto colour = shot.getPixelAt (x, y);
+                ++counts[colour.getARGB()];
+                bright += std::max ({ colour.getRed(), colour.getGreen(), colour.getBlue() }) >= 160 ? 1 : 0;
                 ++total;
             }
         int most = 0;
         for (auto& c : counts)
             most = std::max (most, c.second);
         largestShare = (double) most / total;
+        brightShare = (double) bright / total;
     }
 
     juce::PNGImageFormat png;
@@ -102,6 +108,7 @@ TEST (Standalone, ShowsThePageAfterStartUp)
 
     program.kill();
     EXPECT_LT (largestShare, 0.5) << "window " << window.toString() << " is mostly one colour";
+    EXPECT_GE (brightShare, 0.03) << "window " << window.toString() << " shows no page beyond the loading splash";
     EXPECT_GT (window.getWidth(), 640);
 }
 } // namespace
