@@ -133,7 +133,36 @@ function PillowLayers({ children, style, still }) {
   );
 }
 
+// The logo video is read into a blob: address before it is shown. WebKitGTK plays media only
+// from http(s) and blob: addresses, never from the page's own custom scheme, where the plain
+// path fails as a format error; every other browser plays either form.
+const LOGO_VIDEO = "pillow-loop.mp4";
+function useLogoVideoSource() {
+  const { useState, useEffect } = React;
+  const [src, setSrc] = useState(null);
+  useEffect(() => {
+    let address = null;
+    let live = true;
+    const useBlob = typeof fetch === "function" && typeof URL !== "undefined" && URL.createObjectURL;
+    if (!useBlob) { setSrc(LOGO_VIDEO); return undefined; }
+    fetch(LOGO_VIDEO)
+      .then((r) => (r.ok ? r.blob() : Promise.reject(new Error("no video"))))
+      .then((blob) => {
+        if (!live) return;
+        address = URL.createObjectURL(blob);
+        setSrc(address);
+      })
+      .catch(() => { if (live) setSrc(LOGO_VIDEO); });
+    return () => {
+      live = false;
+      if (address) URL.revokeObjectURL(address);
+    };
+  }, []);
+  return src;
+}
+
 export function LogoPill({ expanded, onToggle }) {
+  const videoSrc = useLogoVideoSource();
   const toggleKey = (e) => {
     if (e.key === "Enter" || e.key === " ") { e.preventDefault(); onToggle(); }
   };
@@ -154,7 +183,7 @@ export function LogoPill({ expanded, onToggle }) {
           }}
         >
           <PillowLayers>
-            <video className="vid" src="pillow-loop.mp4" autoPlay loop muted playsInline data-seq-dim="" />
+            <video className="vid" src={videoSrc || undefined} autoPlay loop muted playsInline data-seq-dim="" />
           </PillowLayers>
         </div>
         {expanded ? <LogoCard onClose={onToggle} /> : null}

@@ -95,6 +95,20 @@ test('the logo video decodes as a muted loop', async () => {
     }
 });
 
+test('the logo pill plays its video from a blob: address read from the page\'s own document', async () => {
+    const h = await openPage();
+    try {
+        await h.page.waitForFunction(() => {
+            const v = document.querySelector('.corvane-pillow video');
+            return v && v.src.startsWith('blob:') && v.readyState >= 2;
+        }, null, { timeout: 20000 });
+        assert.ok(h.requests.some((r) => r.path === 'pillow-loop.mp4' && r.status === 200), 'the video came from the page\'s documents');
+        assert.deepEqual(h.errors, []);
+    } finally {
+        await h.close();
+    }
+});
+
 test('without the page object nothing is sent; a late one is picked up', async () => {
     const none = await openPage({ juce: false });
     try {
