@@ -1,8 +1,9 @@
 // The editor with the real web view and the real page: the page boots, asks for the state
-// and applies it, changes the core through its own bridge, opens and closes the pop-out,
-// and editors opened and closed in quick succession leave nothing behind. A test-only
-// script, served into the page by a test resource provider, reports what the page received
-// by asking for addresses under "__e2e/", and runs the commands the test queues.
+// and applies it, changes the core through its own bridge, opens and closes the pop-out
+// (also through the camera, a slot's store and the title-bar close), and editors opened and
+// closed in quick succession leave nothing behind. A test-only script, served into the page
+// by a test resource provider, reports what the page received by asking for addresses under
+// "__e2e/", and runs the commands the test queues.
 
 #include "EditorTestSupport.h"
 #include "SnapshotPopOutWindow.h"
@@ -45,6 +46,22 @@ constexpr const char* testScript = R"JS(<script>
     if (pads > 0) { clearInterval(padsShown); window.__e2eReport("pads:" + pads); }
   }, 20);
   window.addEventListener("quillSnapshotWindowClosed", function () { window.__e2eReport("snapshotWindowClosed"); });
+  // Reports `tag` once the condition holds, asking again every 20 ms.
+  window.__e2eWhen = function (tag, condition) {
+    (function poll () {
+      var met = false;
+      try { met = !!condition(); } catch (e) {}
+      if (met) window.__e2eReport(tag); else setTimeout(poll, 20);
+    })();
+  };
+  // Clicks the element as soon as the page shows it, then reports `tag`.
+  window.__e2eClick = function (tag, selector) {
+    window.__e2eWhen(tag, function () {
+      var element = document.querySelector(selector);
+      if (element) element.click();
+      return !!element;
+    });
+  };
   setInterval(function () { load("__e2e/command?page=" + page); }, 25);
 })();
 </script>)JS";
@@ -119,6 +136,29 @@ struct TestPages
     bool waitFor (const std::string& page, const std::string& prefix, size_t fromIndex = 0, int timeoutMs = 20000)
     {
         return pumpUntil ([&] { return find (page, prefix, fromIndex).has_value(); }, timeoutMs);
+    }
+
+    // Waits until the JavaScript expression holds on the page.
+    bool waitOnPage (const std::string& page, const std::string& condition, int timeoutMs = 20000)
+    {
+        return runAndWait (page, "__e2eWhen(TAG, function () { return " + condition + "; });", timeoutMs);
+    }
+
+    // Clicks the element the selector (written with double quotes only) finds on the page, once it is there.
+    bool click (const std::string& page, const std::string& selector)
+    {
+        return runAndWait (page, "__e2eClick(TAG, '" + selector + "');");
+    }
+
+private:
+    int checks = 0;
+
+    // Queues the script with TAG standing for a fresh tag, and waits for the page to report that tag.
+    bool runAndWait (const std::string& page, const std::string& script, int timeoutMs = 20000)
+    {
+        const auto tag = "done#" + std::to_string (++checks) + "#";
+        commands[page].push_back (juce::String (script).replace ("TAG", "'" + tag + "'").toStdString());
+        return waitFor (page, tag, 0, timeoutMs);
     }
 };
 
@@ -221,6 +261,43 @@ TEST_F (EditorPage, BootsAppliesTheStateChangesTheCoreAndDrivesThePopOut)
     pumpFor (200);
     EXPECT_EQ (juce::TopLevelWindow::getNumTopLevelWindows(), 0);
     EXPECT_TRUE (pumpUntil ([] { return runningHelpers() == 0; }, 10000)) << runningHelpers() << " helpers left";
+}
+
+// A snapshot taken as the musician takes one: the camera on the main page opens the pop-out,
+// the pop-out's page stores into its first slot, the main page learns of it from the engine's
+// next state, and the window's title-bar close returns the main page to closed.
+TEST_F (EditorPage, TheCameraOpensThePopOutWhoseStoreReachesTheMainPageAndItsTitleBarClosesIt)
+{
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    auto editor = openEditor();
+    // The main page's record of the window: the SNAPSHOT SEQUENCER button's run label, and the
+    // rail's algorithm card, which gives way to the snapshot sequencer while the window is open.
+    const std::string seqLabel = "document.querySelector('button[data-snap-seq-button]').getAttribute('data-label')";
+    const std::string algoCardShown = "document.querySelector('[data-global-rail] [data-algo-info]') !== null";
+    // A page boots in seconds, but in many more on a loaded machine.
+    constexpr int bootMs = 60000;
+    ASSERT_TRUE (pages.waitOnPage ("editor", "document.querySelector('[data-quill-scan][data-ready=\"1\"]') !== null && "
+                                                 + seqLabel + " === 'OPEN' && " + algoCardShown, bootMs));
+
+    ASSERT_TRUE (pages.click ("editor", R"(.snap-cam-wrap[role="button"][data-info-id="snap_shot"])"));
+    ASSERT_TRUE (pumpUntil ([&] { return editor->getSnapshotWindow() != nullptr; }));
+    ASSERT_TRUE (pages.waitOnPage ("editor", seqLabel + " === 'IDLE' && !(" + algoCardShown + ")"));
+
+    ASSERT_TRUE (pages.waitOnPage ("snapshot", "document.querySelector('[data-quill-scan][data-ready=\"1\"] "
+                                               "[data-slot=\"0\"][data-filled=\"0\"]') !== null", bootMs));
+    EXPECT_EQ (processor.core.snapHas[0], 0);
+    ASSERT_TRUE (pages.click ("snapshot", R"([data-slot="0"])"));
+    ASSERT_TRUE (pumpUntil ([&] { return processor.core.snapHas[0] == 1; }));
+    ASSERT_TRUE (pages.waitOnPage ("editor", "window.QuillState.snapHas[0] === 1"));
+
+    const auto mark = pages.reports.size();
+    closeAsTheWindowManagerWould (editor->getSnapshotWindow()->getWindowHandle());
+    ASSERT_TRUE (pumpUntil ([&] { return editor->getSnapshotWindow() == nullptr; }));
+    ASSERT_TRUE (pages.waitFor ("editor", "snapshotWindowClosed", mark));
+    // Closed again; IDLE now stands for the stored snapshot, not for an open window.
+    ASSERT_TRUE (pages.waitOnPage ("editor", algoCardShown + " && " + seqLabel + " === 'IDLE'"));
+    std::printf ("camera to stored snapshot and closed window: %.0f ms from opening the editor\n",
+                 juce::Time::getMillisecondCounterHiRes() - start);
 }
 
 TEST_F (EditorPage, OpeningAndClosingManyTimesLeavesNothingBehind)

@@ -60,6 +60,9 @@ inline juce::var json (const std::string& text)
 // fails fatally. Making them exists before the first window, as a window manager would.
 void internWindowManagerAtoms();
 
+// What a window manager sends when the user clicks a window's title-bar close button.
+void closeAsTheWindowManagerWould (void* nativeWindow);
+
 // For fixtures: a first member that makes the atoms before the framework starts.
 struct WindowManagerAtoms
 {

@@ -21,4 +21,20 @@ void internWindowManagerAtoms()
     }();
     (void) done;
 }
+
+void closeAsTheWindowManagerWould (void* nativeWindow)
+{
+    auto* display = XOpenDisplay (nullptr);
+    if (display == nullptr)
+        return;
+    XEvent event {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = (Window) nativeWindow;
+    event.xclient.message_type = XInternAtom (display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = (long) XInternAtom (display, "WM_DELETE_WINDOW", False);
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent (display, (Window) nativeWindow, False, NoEventMask, &event);
+    XCloseDisplay (display);   // flushes the event out
+}
 } // namespace EditorTests
