@@ -81,7 +81,9 @@ test('without any state document the page becomes usable after 2000 ms and pushe
         try {
             await waitReady(h.page);
             const { mountAt, readyAt } = await h.page.evaluate(() => ({ mountAt: window.__mountAt, readyAt: window.__readyAt }));
-            assert.ok(readyAt - mountAt >= 1950, `ready only after the fallback (${(readyAt - mountAt).toFixed(0)} ms after mount)`);
+            // The observer notes the mount only after the (long) first commit's task, so on a busy
+            // machine the mount can be seen up to a few hundred ms late; ready at once would be ~0.
+            assert.ok(readyAt - mountAt >= 1700, `ready only after the fallback (${(readyAt - mountAt).toFixed(0)} ms after mount)`);
             await sleep(700);
             if (!juce) continue;
             const sent = await h.events();
