@@ -3,7 +3,7 @@
 import { MODE_CYCLE, parseChordToken } from "./tables.js";
 import { disabledSteps as disabledTable, walkedSteps } from "./padRules.js";
 import { ratchetKey } from "./stateModel.js";
-import { partnerOf } from "./pipeline.js";
+import { usePlayhead, clusterPlayState } from "./playheadStore.js";
 import { ModeTag, ReadoutPanel, DegInvRoot, DiamondDecoration, LockRings } from "./ClusterPanels.jsx";
 
 const MONO = "'JetBrains Mono', monospace";
@@ -42,15 +42,22 @@ const Panels = () => (memoPanels ||= {
   DiamondDecoration: React.memo(DiamondDecoration), LockRings: React.memo(LockRings), PairOverlay: React.memo(PairOverlay),
 });
 
+// The one part of a column that follows the engine's playhead: every step re-renders these four
+// small components, and only the octagons whose lit step or pair flash moved go on to render.
+function PlayingOctagon({ c, linked, oct }) {
+  const O = Octagon();
+  const { active, pairPlaying, pairKey } = clusterPlayState(usePlayhead(), c, linked);
+  return <O {...oct} active={active} pairFlash={linked ? { active: pairPlaying, key: pairKey, color: PAIR_BLUE } : null} />;
+}
+
 function ClusterColumn(props) {
   const {
-    c, mode, minimal, live, oct, params, speed, chord, pulse, clipboardFull, pasteFlashKey,
+    c, linked, mode, minimal, live, oct, params, speed, chord, pulse, clipboardFull, pasteFlashKey,
     onCycleMode, onParam, onSpeed, onChord, onCopy, onPaste,
   } = props;
   const { useState } = React;
   // The enlarged readout must rise above the neighbouring columns too, so its column does.
   const [raised, setRaised] = useState(false);
-  const O = Octagon();
   const { ModeTag: Tag, ReadoutPanel: Readout, DegInvRoot: Chord } = Panels();
   return (
     <div data-octagon-cluster={c}
@@ -77,7 +84,7 @@ function ClusterColumn(props) {
       <div data-octagon-box="" data-paste-flash={pasteFlashKey} key={pasteFlashKey > 0 ? "f" + pasteFlashKey : "box"}
         style={{ position: "relative", width: 220, height: 220, pointerEvents: "none", color: "#cfc6b0", borderRadius: 12,
           animation: pasteFlashKey > 0 ? "clusterPasteFlash 520ms ease-out" : undefined }}>
-        <O {...oct} />
+        <PlayingOctagon c={c} linked={linked} oct={oct} />
         {!minimal && (
           <Readout params={mode.rows} raw={params} onParamChange={onParam} speed={speed} onSpeedChange={onSpeed}
             color={mode.color} accent={THEME_ACCENT} onHoverChange={setRaised} />
@@ -161,7 +168,7 @@ const ENGAGED_CSS = ".snapseq-engaged [data-seq-dim] [data-cluster-area] * { poi
 
 export function ClusterArea({ view }) {
   const { useMemo, useCallback } = React;
-  const { m, ui, playhead, transport } = view;
+  const { m, ui, transport } = view;
   const minimal = !!ui.hideDetails;
   const linked = !!m.linkedMode;
 
@@ -195,7 +202,6 @@ export function ClusterArea({ view }) {
     onPaste: () => view.pasteCluster && view.pasteCluster(c),
   })), [padClick, detPadPointerDown, rangeMouseDown, toggleTripletDot, cycleClusterMode, setClusterSpeed, updateClusterChord, setClusterParam]); // eslint-disable-line react-hooks/exhaustive-deps
 
-  const { activeCluster, activeStep, partnerCluster, partnerStep } = playhead;
   const lockColor = (ui.tw && ui.tw.centerLockColor) || "#e84040";
   const P = Panels();
   const cyclePair = useCallback((p) => view.cyclePairOp && view.cyclePairOp(p), [view.cyclePairOp]); // eslint-disable-line react-hooks/exhaustive-deps
@@ -210,28 +216,24 @@ export function ClusterArea({ view }) {
       {linked && !minimal && <P.PairOverlay pairOps={m.pairOps} onCycle={cyclePair} flashKey={ui.boolFlashKey} />}
       {[0, 1, 2, 3].map((c) => {
         const mode = MODE_CYCLE[m.clusterModeIdx[c]] || MODE_CYCLE[0];
-        let active = activeCluster === c && activeStep >= 0 ? activeStep : null;
-        if (linked && active === null && partnerCluster === c && partnerStep >= 0) active = partnerStep;
-        const pairPlaying = linked && activeStep >= 0 && (activeCluster === c || activeCluster === partnerOf[c]);
         const cb = perCluster[c];
         const editing = ui.ratchetEdit && ui.ratchetEdit.cluster === c ? ui.ratchetEdit.step : null;
         const chordToken = view.seqOverrideChord || m.chordSlots[c];
         const chord = parseChordToken(chordToken, m.musicKey);
         const oct = {
-          size: 220, index: c, steps: view.patterns[c], stepRaws: view.effectiveRaws[c], active, accent: THEME_ACCENT,
+          size: 220, index: c, steps: view.patterns[c], stepRaws: view.effectiveRaws[c], accent: THEME_ACCENT,
           shapeColor: mode.color, playheadColor: linked ? LINKED_HEADS[c] : "#ff2bd6", mutedSteps: view.muteMask8,
           ratchetSteps: ratchetRows[c], ratchetEditing: editing, holdInfos: m.stepHolds[c], disabledSteps: disabled[c],
           slotStart: m.slotStart[c], slotEnd: m.slotEnd[c],
           rangeDragging: ui.rangeDrag && ui.rangeDrag.cluster === c ? ui.rangeDrag.which : null, onRangeMouseDown: cb.onRange,
           tripletsActive: ui.tripletsActive, tripletBits: ui.tripletBits[c], activeTriplet: linked ? heads[c].triplet : -1,
           onTripletToggle: cb.onTriplet,
-          pairFlash: linked ? { active: pairPlaying, key: pairPlaying ? activeCluster + "-" + activeStep : "", color: PAIR_BLUE } : null,
           hideDetails: minimal, deterministic: minimal, stepLabels: minimal ? view.stepLabels[c] : null,
           stepGates: minimal ? view.effectiveGates[c] : null, onToggle: cb.onToggle, onDetPadPointerDown: cb.onDet,
         };
         const paste = ui.pasteFlash && ui.pasteFlash.kind === "cluster" && ui.pasteFlash.index === c ? ui.pasteFlash.key : 0;
         return (
-          <ClusterColumn key={c} c={c} mode={mode} minimal={minimal} live={live[c]} oct={oct} params={m.paramsRaw[c]} speed={m.speeds[c]}
+          <ClusterColumn key={c} c={c} linked={linked} mode={mode} minimal={minimal} live={live[c]} oct={oct} params={m.paramsRaw[c]} speed={m.speeds[c]}
             chord={chord} pulse={!!ui.progBeingChanged} clipboardFull={!!ui.clusterClipboard} pasteFlashKey={paste}
             onCycleMode={cb.onCycleMode} onParam={cb.onParam} onSpeed={cb.onSpeed} onChord={cb.onChord}
             onCopy={cb.onCopy} onPaste={cb.onPaste} />

@@ -12,6 +12,7 @@ import {
   pairIdxOf, partnerOf,
 } from "./pipeline.js";
 import { usePadEditing } from "./padEditing.js";
+import { playheadStore, useCycleCounter } from "./playheadStore.js";
 import { MainCanvas } from "./MainCanvas.jsx";
 import { SnapshotView } from "./SnapshotPanel.jsx";
 import { isFilledChord } from "./harmony.js";
@@ -116,9 +117,7 @@ function VariantD() {
     const t = window.QuillTransport || {};
     return { playing: !!t.playing, bpm: t.bpm ? t.bpm : 120 };
   });
-  const [playhead, setPlayhead] = useState({ activeCluster: -1, activeStep: -1, partnerCluster: -1, partnerStep: -1 });
   const [livePattern, setLivePattern] = useState(() => window.QuillPattern || null);
-  const [unlockTick, setUnlockTick] = useState(0);
   const [lockedSnapshot, setLockedSnapshot] = useState(null);
   const [overriddenGlobals, setOverriddenGlobals] = useState(() => new Set());
   // Moves with every engine document, whose apply may change what counts as sent.
@@ -182,24 +181,15 @@ function VariantD() {
         playing: typeof d.playing === "boolean" ? d.playing : cur.playing,
       }));
     };
-    const onPlayhead = (e) => {
-      const d = e.detail || {};
-      setPlayhead({
-        activeCluster: d.cluster,
-        activeStep: d.step,
-        partnerCluster: typeof d.partnerCluster === "number" ? d.partnerCluster : -1,
-        partnerStep: typeof d.partnerStep === "number" ? d.partnerStep : -1,
-      });
-    };
     const onPattern = (e) => setLivePattern(e.detail == null ? null : e.detail);
     const onTweak = (e) => us.setTw(e.detail || {});
     window.addEventListener("quillTransport", onTransport);
-    window.addEventListener("quillPlayhead", onPlayhead);
+    const disconnectPlayhead = playheadStore.connect(window);
     window.addEventListener("quillPattern", onPattern);
     window.addEventListener("quillTweakChange", onTweak);
     return () => {
       window.removeEventListener("quillTransport", onTransport);
-      window.removeEventListener("quillPlayhead", onPlayhead);
+      disconnectPlayhead();
       window.removeEventListener("quillPattern", onPattern);
       window.removeEventListener("quillTweakChange", onTweak);
     };
@@ -269,11 +259,8 @@ function VariantD() {
     if (tokens) ms.setChordSlots(tokens);
   }, [ui.prog, ms]);
 
-  // The page's own cycle counter: one count per report of cluster 0 step 0 while unlocked.
-  useEffect(() => {
-    if (!m.locked && playhead.activeCluster === 0 && playhead.activeStep === 0)
-      setUnlockTick((t) => (t + 1) % 100000);
-  }, [m.locked, playhead.activeCluster, playhead.activeStep]);
+  // The page's own cycle counter; the playhead itself never re-renders this component.
+  const unlockTick = useCycleCounter(m.locked);
 
   const algoSteps = useMemo(
     () => computeAlgoSteps(window.TesselAlgo, m.clusterModeIdx, m.paramsRaw, unlockTick),
@@ -340,13 +327,13 @@ function VariantD() {
   }, [us]);
 
   // Step pads and cluster panels: pad clicks per edit mode, popups, erase, drags, panel edits.
-  const padEditing = usePadEditing({ m, ms, ui, us, playhead, effectiveRaws: raws, effectiveGates: gates });
+  const padEditing = usePadEditing({ m, ms, ui, us, effectiveRaws: raws, effectiveGates: gates });
 
   // Harmony page, chord sequencer, clipboards, randomize and tours.
   const harmony = useHarmonyState({ m, ms, ui, us });
 
   const view = {
-    m, ms, ui, us, stateReady, transport, effectiveBpm, playhead, livePattern, unlockTick, algoSteps,
+    m, ms, ui, us, stateReady, transport, effectiveBpm, livePattern, unlockTick, algoSteps,
     displayedAlgoSteps, patterns, effectiveRaws: raws, effectiveGates: gates, stepLabels, euclidMask: mask,
     muteMask8: muted8, slotRates, overriddenGlobals, grabGlobal, liveGlow, pinScale, pinMusicKey, pinProg,
     pinSqzHigh, pinSqzLow, userSnapRecall, setClusterParam, toggleRestAt, togglePad, stepNoteFromRaw,

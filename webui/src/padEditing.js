@@ -7,6 +7,7 @@ import {
   pitchAfterDrag, gateAfterDrag, isDrag, stepFromPointer, toDesignPoint,
 } from "./stepEditing.js";
 import { ratchetKey } from "./stateModel.js";
+import { playheadStore } from "./playheadStore.js";
 
 const flip = (v) => (v ? 0 : 1);
 
@@ -29,10 +30,10 @@ function setBodySelect(on) {
   document.body.style.webkitUserSelect = on ? "" : "none";
 }
 
-export function usePadEditing({ m, ms, ui, us, playhead, effectiveRaws, effectiveGates }) {
+export function usePadEditing({ m, ms, ui, us, effectiveRaws, effectiveGates }) {
   const { useRef, useEffect, useMemo } = React;
   const cur = useRef(null);
-  cur.current = { m, ui, playhead, effectiveRaws, effectiveGates };
+  cur.current = { m, ui, effectiveRaws, effectiveGates };
   const lastErased = useRef("");
 
   const handlers = useMemo(() => {
@@ -113,7 +114,7 @@ export function usePadEditing({ m, ms, ui, us, playhead, effectiveRaws, effectiv
       },
       // ERASER TAP: a press toggles the rest under the playhead; holding carves every step it crosses.
       eraseStart() {
-        const { activeCluster: c, activeStep: s } = now().playhead;
+        const { activeCluster: c, activeStep: s } = playheadStore.getSnapshot();
         toggleRest(c, s);
         lastErased.current = c + "-" + s;
         us.setErasing(true);
@@ -163,14 +164,20 @@ export function usePadEditing({ m, ms, ui, us, playhead, effectiveRaws, effectiv
   }, [ms, us]);
 
   // Erasing: every new step the playhead reaches is marked as a rest, once per visit.
-  const { activeCluster, activeStep } = playhead;
+  // It listens to the playhead only while erasing, so the step itself never re-renders the page.
   useEffect(() => {
-    if (!ui.erasing || activeCluster < 0 || activeStep < 0) return;
-    const key = activeCluster + "-" + activeStep;
-    if (key === lastErased.current) return;
-    lastErased.current = key;
-    ms.setRestSteps((t) => (t[activeCluster][activeStep] ? t : setCell(t, activeCluster, activeStep, 1)));
-  }, [ui.erasing, activeCluster, activeStep, ms]);
+    if (!ui.erasing) return undefined;
+    const carve = () => {
+      const { activeCluster: c, activeStep: s } = playheadStore.getSnapshot();
+      if (c < 0 || s < 0) return;
+      const key = c + "-" + s;
+      if (key === lastErased.current) return;
+      lastErased.current = key;
+      ms.setRestSteps((t) => (t[c][s] ? t : setCell(t, c, s, 1)));
+    };
+    carve();
+    return playheadStore.subscribe(carve);
+  }, [ui.erasing, ms]);
 
   // Range drag: the pointer's angle around the cluster's octagon picks the step.
   const drag = ui.rangeDrag;

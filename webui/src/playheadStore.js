@@ -1,0 +1,96 @@
+// Where the engine's sequence is, kept outside React's state: a "playhead" arrives every step,
+// and only the parts that draw or react to it subscribe, so one step does not re-render the page.
+
+import { partnerOf } from "./pipeline.js";
+
+export const IDLE_PLAYHEAD = Object.freeze({ activeCluster: -1, activeStep: -1, partnerCluster: -1, partnerStep: -1 });
+
+const FIELDS = ["activeCluster", "activeStep", "partnerCluster", "partnerStep"];
+
+// An event's detail as the page's playhead; a missing partner is -1.
+export function playheadFromDetail(d) {
+  const detail = d || {};
+  return {
+    activeCluster: detail.cluster,
+    activeStep: detail.step,
+    partnerCluster: typeof detail.partnerCluster === "number" ? detail.partnerCluster : -1,
+    partnerStep: typeof detail.partnerStep === "number" ? detail.partnerStep : -1,
+  };
+}
+
+export function samePlayhead(a, b) {
+  return FIELDS.every((k) => Object.is(a[k], b[k]));
+}
+
+// Cluster 0 step 0: where the page's cycle counter counts.
+export function atCycleStart(p) {
+  return p.activeCluster === 0 && p.activeStep === 0;
+}
+
+// What cluster c shows of playhead p: its lit step (or null), and in linked mode the pair flash,
+// which plays while either cluster of c's pair is active and restarts (new key) on every step.
+export function clusterPlayState(p, c, linked) {
+  const { activeCluster, activeStep, partnerCluster, partnerStep } = p;
+  let active = activeCluster === c && activeStep >= 0 ? activeStep : null;
+  if (linked && active === null && partnerCluster === c && partnerStep >= 0) active = partnerStep;
+  const pairPlaying = linked && activeStep >= 0 && (activeCluster === c || activeCluster === partnerOf[c]);
+  return { active, pairPlaying, pairKey: pairPlaying ? activeCluster + "-" + activeStep : "" };
+}
+
+// subscribe/getSnapshot in the form React's useSyncExternalStore takes. The snapshot object only
+// changes when a value does, so the engine's periodic repeat of an unchanged playhead costs nothing.
+export function createPlayheadStore() {
+  let current = IDLE_PLAYHEAD;
+  const listeners = new Set();
+  const store = {
+    getSnapshot: () => current,
+    subscribe(listener) {
+      listeners.add(listener);
+      return () => listeners.delete(listener);
+    },
+    set(next) {
+      if (samePlayhead(current, next)) return;
+      current = Object.freeze({ ...next });
+      listeners.forEach((l) => l());
+    },
+    // Feeds the store from the page's "quillPlayhead" events until the returned function is
+    // called, which also puts the playhead back to idle.
+    connect(target) {
+      const onPlayhead = (e) => store.set(playheadFromDetail(e.detail));
+      target.addEventListener("quillPlayhead", onPlayhead);
+      return () => {
+        target.removeEventListener("quillPlayhead", onPlayhead);
+        store.set(IDLE_PLAYHEAD);
+      };
+    },
+  };
+  return store;
+}
+
+// Each page script bundles its own copy of this module; the one store they share is kept on window.
+const host = typeof window !== "undefined" ? window : {};
+export const playheadStore = host.QuillPlayheadStore || (host.QuillPlayheadStore = createPlayheadStore());
+
+// The current playhead, re-rendering the caller on every change.
+export function usePlayhead(store = playheadStore) {
+  return React.useSyncExternalStore(store.subscribe, store.getSnapshot);
+}
+
+// The page's own cycle counter: one count each time an unlocked page sees the playhead arrive at
+// cluster 0 step 0 (or is unlocked while it stands there); a repeat of the same place does not count.
+// It wraps at 100000. The caller re-renders only when the count moves.
+export function useCycleCounter(locked, store = playheadStore) {
+  const { useState, useEffect, useRef } = React;
+  const [tick, setTick] = useState(0);
+  const wasAtStart = useRef(false);
+  useEffect(() => {
+    const check = () => {
+      const at = !locked && atCycleStart(store.getSnapshot());
+      if (at && !wasAtStart.current) setTick((t) => (t + 1) % 100000);
+      wasAtStart.current = at;
+    };
+    check();
+    return store.subscribe(check);
+  }, [locked, store]);
+  return tick;
+}
