@@ -2,9 +2,9 @@
 //
 //   index.html                              the page shell (copied; "__CORVANEVER__" is left for the server)
 //   pillow-loop.mp4                         the logo pill's video (copied)
-//   compiled/Sequencer.js                   src/Sequencer.jsx, bundled
-//   compiled/VariantD.js                    src/VariantD.jsx, bundled
-//   compiled/app.js                         src/app.jsx, bundled
+//   compiled/Sequencer.js                   src/components/Sequencer.jsx, bundled
+//   compiled/VariantD.js                    src/components/VariantD.jsx, bundled
+//   compiled/app.js                         src/components/app.jsx, bundled
 //   vendor/react.production.min.js          React 18.3.1, production UMD build (global React)
 //   vendor/react-dom.production.min.js      ReactDOM 18.3.1, production UMD build (global ReactDOM)
 //   fonts/fonts.css                         @font-face rules for "JetBrains Mono" and "Space Grotesk"
@@ -28,9 +28,9 @@ import { fileURLToPath } from 'node:url';
 const here = path.dirname(fileURLToPath(import.meta.url));
 
 export const pageEntries = [
-    { source: 'src/Sequencer.jsx', output: 'compiled/Sequencer.js' },
-    { source: 'src/VariantD.jsx', output: 'compiled/VariantD.js' },
-    { source: 'src/app.jsx', output: 'compiled/app.js' },
+    { source: 'src/components/Sequencer.jsx', output: 'compiled/Sequencer.js' },
+    { source: 'src/components/VariantD.jsx', output: 'compiled/VariantD.js' },
+    { source: 'src/components/app.jsx', output: 'compiled/app.js' },
 ];
 
 export const copiedDocuments = ['index.html', 'pillow-loop.mp4'];

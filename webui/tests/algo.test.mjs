@@ -1,6 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { computeSteps, bjorklund, mulberry32, paramSeed, euclidRot } from '../src/algo.js';
+import { computeSteps, bjorklund, mulberry32, paramSeed, euclidRot } from '../src/logic/algo.js';
 
 const DEFAULTS = { density: 0.5, spread: 0.62, bias: -0.14, loop: 0.5 };
 const close = (a, b, eps = 5e-4) => Math.abs(a - b) <= eps;

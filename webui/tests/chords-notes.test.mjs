@@ -1,7 +1,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { parseChordToken, composeChordToken, progressionTokens, applyBoolOp } from '../src/tables.js';
-import { noteFromRaw, formatNote, euclidMask, muteMask8 } from '../src/notes.js';
+import { parseChordToken, composeChordToken, progressionTokens, applyBoolOp } from '../src/logic/tables.js';
+import { noteFromRaw, formatNote, euclidMask, muteMask8 } from '../src/logic/notes.js';
 
 const EM = '\u2014';
 

@@ -1,7 +1,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { copyClusterRecord, pasteClusterPatch } from '../src/clusterClipboard.js';
-import { defaultMirror } from '../src/stateModel.js';
+import { copyClusterRecord, pasteClusterPatch } from '../src/logic/clusterClipboard.js';
+import { defaultMirror } from '../src/logic/stateModel.js';
 
 const ui = () => ({ slotInversions: [0, 1, 0, 0], tripletBits: [[0, 0], [1, 0], [0, 0], [0, 0]] });
 

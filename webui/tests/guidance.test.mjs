@@ -3,7 +3,7 @@ import assert from 'node:assert/strict';
 import {
     hoverCardPlacement, tourCardPlacement, categoryFor, colorForCategory, fragments, infoFor, INFO_TEXTS, TOUR_STEPS,
     QUICKSTART_STEPS, workflowLabel, workflowLabelSize, quickstartShouldStart,
-} from '../src/guidance.js';
+} from '../src/logic/guidance.js';
 
 test('hover cards keep off the rail and inside the canvas', () => {
     const rows = [

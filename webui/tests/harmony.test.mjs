@@ -3,8 +3,8 @@ import assert from 'node:assert/strict';
 import {
     wheelCells, scaleDegree, scalePcs, triadInScale, suggestionsFor, chordSeqSlotAt, filledChordSlots, barMs,
     chordTokenFromDrop, applyInversion, isFilledChord, keyFromWheelChord, chordRootAndQuality, NOTES_5THS, RELATIVE_MIN, DIMINISHED,
-} from '../src/harmony.js';
-import { applyDocument, defaultMirror, initialLastSent, pushChanges } from '../src/stateModel.js';
+} from '../src/logic/harmony.js';
+import { applyDocument, defaultMirror, initialLastSent, pushChanges } from '../src/logic/stateModel.js';
 
 const cell = (cells, chord) => cells.find((c) => c.chord === chord);
 

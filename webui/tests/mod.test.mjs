@@ -1,6 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { mod } from '../src/mod.js';
+import { mod } from '../src/logic/mod.js';
 
 test('mod wraps negative and large values into 0 .. n - 1', () => {
   const cases = [[-1, 8, 7], [-8, 8, 0], [-9, 8, 7], [0, 8, 0], [17, 8, 1], [-5, 12, 7], [23, 16, 7], [-24, 16, 8]];

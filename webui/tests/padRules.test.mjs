@@ -1,6 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { rangeWindow, inRange, pitchColour, buildClusterSubseq, disabledSteps } from '../src/padRules.js';
+import { rangeWindow, inRange, pitchColour, buildClusterSubseq, disabledSteps } from '../src/logic/padRules.js';
 
 const stepsIn = (start, end) => [0, 1, 2, 3, 4, 5, 6, 7].filter((i) => inRange(i, rangeWindow(start, end)));
 

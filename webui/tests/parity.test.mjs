@@ -3,8 +3,8 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
-import { SCALES_CENTS } from '../src/tables.js';
-import { computeSteps } from '../src/algo.js';
+import { SCALES_CENTS } from '../src/logic/tables.js';
+import { computeSteps } from '../src/logic/algo.js';
 
 const fixturePath = process.env.TESSEL_PARITY_FIXTURE;
 const skip = fixturePath ? false : 'TESSEL_PARITY_FIXTURE is not set: no engine fixture to compare with (build the engine_parity_fixture target)';

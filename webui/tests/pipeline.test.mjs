@@ -1,8 +1,8 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { computeAlgoSteps, displayPatterns, effectiveRaws, effectiveGates, copySteps, clusterActiveSteps } from '../src/pipeline.js';
-import { computeSteps } from '../src/algo.js';
-import { defaultMirror } from '../src/stateModel.js';
+import { computeAlgoSteps, displayPatterns, effectiveRaws, effectiveGates, copySteps, clusterActiveSteps } from '../src/logic/pipeline.js';
+import { computeSteps } from '../src/logic/algo.js';
+import { defaultMirror } from '../src/logic/stateModel.js';
 
 const rows = (p) => p.map((r) => r.join(''));
 const steps = (...bits) => bits.map((b) => ({ bits: b.split('').map(Number), raws: null }));

@@ -3,7 +3,7 @@ import test from 'node:test';
 import assert from 'node:assert/strict';
 import {
     createPlayheadStore, playheadFromDetail, clusterPlayState, atCycleStart, IDLE_PLAYHEAD,
-} from '../src/playheadStore.js';
+} from '../src/logic/playheadStore.js';
 
 const fire = (target, detail) => target.dispatchEvent(Object.assign(new Event('quillPlayhead'), { detail }));
 

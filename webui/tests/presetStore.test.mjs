@@ -3,7 +3,7 @@ import assert from 'node:assert/strict';
 import {
     parsePresetStore, serializePresetStore, persistPresets, withSaved, withRenamed, withDeleted, sortedPresetNames,
     presetLoadDocument, presetName, PRESETS_KEY, MAX_PRESET_NAME_LENGTH,
-} from '../src/presetStore.js';
+} from '../src/logic/presetStore.js';
 
 class MemoryStorage {
     constructor(text, { failWrites = false } = {}) { this.data = new Map(); if (text !== undefined) this.data.set(PRESETS_KEY, text); this.failWrites = failWrites; }

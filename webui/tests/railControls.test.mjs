@@ -3,9 +3,9 @@ import assert from 'node:assert/strict';
 import {
   trackFraction, sliderIndex, listIndex, stepWrapped, stepStopped, seqLengthAt, noteLengthAt, rangeValueAt,
   seqOffsetLabel, midiOutLabel, progDisplay, harmonyRowPlacement, maskLitAt, topButtonRight, cameraColRight,
-} from '../src/railControls.js';
-import { euclidMask } from '../src/notes.js';
-import { NOTES_CHROMATIC, PROG_LIST, progressionTokens, MIDI_OUT_OPTIONS } from '../src/tables.js';
+} from '../src/logic/railControls.js';
+import { euclidMask } from '../src/logic/notes.js';
+import { NOTES_CHROMATIC, PROG_LIST, progressionTokens, MIDI_OUT_OPTIONS } from '../src/logic/tables.js';
 
 test('KEY and PROGRESSION wrap at both ends; an unknown name steps from index 0', () => {
   const cases = [

@@ -1,6 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { rollClusters, randomParams, seededRandom } from '../src/randomize.js';
+import { rollClusters, randomParams, seededRandom } from '../src/logic/randomize.js';
 
 const fixed = (...values) => { let i = 0; return () => values[i++ % values.length]; };
 

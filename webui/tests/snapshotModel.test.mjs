@@ -3,8 +3,8 @@ import assert from 'node:assert/strict';
 import {
   readPreviewSlots, readCell, captureCells, displayedCells, rollRowOfCell, cellOfRollRow, rollEdit, sweepPhase,
   sweepRow, noteSwell, transportEdge, autoplayTarget, swapSlots, droppedSlot, snapRunState, barMs,
-} from '../src/snapshotModel.js';
-import { parseUiBlob } from '../src/stateModel.js';
+} from '../src/logic/snapshotModel.js';
+import { parseUiBlob } from '../src/logic/stateModel.js';
 
 test('roll rows: cell i on row (i + o - 8) mod 16, and clicks map back', () => {
   const cases = [

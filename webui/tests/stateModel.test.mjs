@@ -3,7 +3,7 @@ import assert from 'node:assert/strict';
 import {
   defaultMirror, initialLastSent, settleLastSentWithoutEngine, pushChanges, applyDocument, encodeUiBlob,
   parseUiBlob, velAmountFromKnob, velKnobFromAmount, blankPreview,
-} from '../src/stateModel.js';
+} from '../src/logic/stateModel.js';
 
 const EM = '\u2014';
 

@@ -3,10 +3,10 @@ import assert from 'node:assert/strict';
 import {
   popupPlacement, ratchetHits, pitchAfterDrag, gateAfterDrag, stepFromPointer, cycleEntry, cycleSteps,
   chordEdit, padToggle, mergeRatchet, nextPairOp, speedsAfter, timingLabel, isDrag,
-} from '../src/stepEditing.js';
-import { clusterSlots, slotAt, walkKey } from '../src/parallelPlayheads.js';
-import { baseStepMs } from '../src/tempo.js';
-import { DEG_LIST, INV_LIST, ROOT_LIST } from '../src/tables.js';
+} from '../src/logic/stepEditing.js';
+import { clusterSlots, slotAt, walkKey } from '../src/logic/parallelPlayheads.js';
+import { baseStepMs } from '../src/logic/tempo.js';
+import { DEG_LIST, INV_LIST, ROOT_LIST } from '../src/logic/tables.js';
 
 const close = (a, b, what) => assert.ok(Math.abs(a - b) < 1e-9, `${what}: ${a} vs ${b}`);
 

@@ -6,7 +6,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { openPage, distDir } from './harness.mjs';
 import { engineDocument, displayedGates, waitReady, sleep } from './stateDocument.mjs';
-import { computeSteps } from '../../src/algo.js';
+import { computeSteps } from '../../src/logic/algo.js';
 import { markFirstFrame, perEvent } from './timing.mjs';
 
 const expectedGates = (doc) => doc.slots.map((s, i) => computeSteps(s.mode, s, i, { tick: 0 }).bits.join(''));

@@ -5,7 +5,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { openPage, nextFrames } from './harness.mjs';
 import { engineDocument, waitReady } from './stateDocument.mjs';
-import { progressionTokens, parseChordToken, PROG_LIST } from '../../src/tables.js';
+import { progressionTokens, parseChordToken, PROG_LIST } from '../../src/logic/tables.js';
 
 let h;
 before(async () => {

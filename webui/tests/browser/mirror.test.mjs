@@ -4,7 +4,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { openPage, nextFrames } from './harness.mjs';
 import { engineDocument, displayedGates, waitReady } from './stateDocument.mjs';
-import { computeSteps } from '../../src/algo.js';
+import { computeSteps } from '../../src/logic/algo.js';
 
 const gatesAt = (doc, tick) => doc.slots.map((s, i) => computeSteps(s.mode, s, i, { tick }).bits.join(''));
 

@@ -4,7 +4,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { openPage, nextFrames } from './harness.mjs';
 import { engineDocument, waitReady } from './stateDocument.mjs';
-import { popupPlacement } from '../../src/stepEditing.js';
+import { popupPlacement } from '../../src/logic/stepEditing.js';
 
 let h;
 before(async () => {

@@ -8,7 +8,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { openPage, nextFrames } from './harness.mjs';
 import { engineDocument, waitReady } from './stateDocument.mjs';
-import { allClusterSlots, slotAt } from '../../src/parallelPlayheads.js';
+import { allClusterSlots, slotAt } from '../../src/logic/parallelPlayheads.js';
 
 const shotDir = process.env.TESSEL_SCREENSHOT_DIR || path.join(os.tmpdir(), 'tessel-webui-shots');
 

@@ -4,7 +4,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { openPage, nextFrames } from './harness.mjs';
 import { engineDocument, waitReady } from './stateDocument.mjs';
-import { computeSteps } from '../../src/algo.js';
+import { computeSteps } from '../../src/logic/algo.js';
 
 let h;
 const none = [0, 0, 0, 0];

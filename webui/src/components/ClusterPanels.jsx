@@ -1,7 +1,7 @@
 // Controls of one cluster column: the mode tag, the parameter readout with its sliders and
 // the chord row.
-import { SPEED_LABELS, DEG_LIST, INV_LIST, ROOT_LIST } from "./tables.js";
-import { cycleSteps, cycleEntry } from "./stepEditing.js";
+import { SPEED_LABELS, DEG_LIST, INV_LIST, ROOT_LIST } from "../logic/tables.js";
+import { cycleSteps, cycleEntry } from "../logic/stepEditing.js";
 import { designScale } from "./padEditing.js";
 
 const clamp01 = (v) => Math.max(0, Math.min(1, v));

@@ -1,6 +1,6 @@
 // Graphics and buttons of the main canvas: rail buttons, the eraser drawing, the die, the
 // logo pill with its card, the gutter buttons and the LOCK flash.
-import { DTheme } from "./tables.js";
+import { DTheme } from "../logic/tables.js";
 
 export const PITCH_COLOUR = "#ffafcc";
 export const RHYTHM_COLOUR = "#b5ead7";

@@ -1,11 +1,11 @@
 // The GLOBAL CONTROLS rail, the bottom-left block and the step-mask and pitch-squeeze popups.
 // Every control here only writes page state; the page's push effects send it.
-import * as T from "./tables.js";
+import * as T from "../logic/tables.js";
 import {
   sliderIndex, listIndex, stepWrapped, stepStopped, seqLengthAt, noteLengthAt, seqOffsetLabel,
   midiOutLabel, progDisplay, harmonyRowPlacement, clamp,
-} from "./railControls.js";
-import { euclidMask } from "./notes.js";
+} from "../logic/railControls.js";
+import { euclidMask } from "../logic/notes.js";
 import { useTrackPointer, startWindowDrag, useRangeTrack } from "./pointerDrag.js";
 import { SnapSeqButton } from "./SnapshotCapture.jsx";
 

@@ -1,5 +1,5 @@
 // Root component: the main view on a scaled design canvas, or the snapshot tree at window size.
-import { canvasScale, DESIGN_W, DESIGN_H } from "./scale.js";
+import { canvasScale, DESIGN_W, DESIGN_H } from "../logic/scale.js";
 import { useWindowFit } from "./windowFit.js";
 
 const windowScale = () => canvasScale(window.innerWidth, window.innerHeight);

@@ -1,8 +1,8 @@
 // The main window's 1280 x 640 canvas: regions in drawing order, the left rail of editing
 // modes and the mounts of the components other page files publish on window.
-import * as T from "./tables.js";
-import { topButtonRight, cameraColRight } from "./railControls.js";
-import { snapRunState } from "./snapshotModel.js";
+import * as T from "../logic/tables.js";
+import { topButtonRight, cameraColRight } from "../logic/railControls.js";
+import { snapRunState } from "../logic/snapshotModel.js";
 import { StackButton, GutterButtons, LogoPill, LockFlash, PITCH_COLOUR, RHYTHM_COLOUR } from "./LayoutParts.jsx";
 import { GlobalRail, BottomLeftBlock, StepMaskPopup, PitchSqueezePopup } from "./GlobalRail.jsx";
 import { SnapshotCamera } from "./SnapshotCapture.jsx";

@@ -1,21 +1,21 @@
 // The main view: owns the page state, keeps it in step with the engine and
 // draws either the main canvas or, in the snapshot window, the snapshot tree.
-import { computeSteps } from "./algo.js";
-import * as T from "./tables.js";
-import { noteFromRaw, formatNote, euclidMask, muteMask8 } from "./notes.js";
+import { computeSteps } from "../logic/algo.js";
+import * as T from "../logic/tables.js";
+import { noteFromRaw, formatNote, euclidMask, muteMask8 } from "../logic/notes.js";
 import {
   defaultMirror, initialLastSent, settleLastSentWithoutEngine, pushChanges, applyDocument,
   encodeUiBlob, isPresetDocument, markPresetDocument, ratchetKey,
-} from "./stateModel.js";
+} from "../logic/stateModel.js";
 import {
   computeAlgoSteps, copySteps, displayPatterns, effectiveRaws, effectiveGates, clusterActiveSteps,
   pairIdxOf, partnerOf,
-} from "./pipeline.js";
+} from "../logic/pipeline.js";
 import { usePadEditing } from "./padEditing.js";
-import { playheadStore, useCycleCounter } from "./playheadStore.js";
+import { playheadStore, useCycleCounter } from "../logic/playheadStore.js";
 import { MainCanvas } from "./MainCanvas.jsx";
 import { SnapshotView } from "./SnapshotPanel.jsx";
-import { isFilledChord } from "./harmony.js";
+import { isFilledChord } from "../logic/harmony.js";
 import { useHarmonyState } from "./harmonyState.js";
 import "./HarmonyPage.jsx";
 import "./PresetsBar.jsx";

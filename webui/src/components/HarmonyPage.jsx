@@ -3,9 +3,9 @@
 import {
   wheelCells, WHEEL_RINGS, CHORD_DUR_INDEX_TO_LABEL, chordTokenFromDrop, applyInversion, isFilledChord,
   suggestionsFor, stripChordSuffix, scalePcs,
-} from "./harmony.js";
-import { mod } from "./mod.js";
-import { DTheme, NOTES_CHROMATIC, PROG_LIST, SCALE_BRIGHTNESS } from "./tables.js";
+} from "../logic/harmony.js";
+import { mod } from "../logic/mod.js";
+import { DTheme, NOTES_CHROMATIC, PROG_LIST, SCALE_BRIGHTNESS } from "../logic/tables.js";
 
 const ORANGE = "#e89318";
 const PINK = "#ff7ad9";

@@ -5,9 +5,9 @@
 import {
   setCell, padToggle, mergeRatchet, mergeHold, nextPairOp, nextModeIdx, speedsAfter, chordEdit,
   pitchAfterDrag, gateAfterDrag, isDrag, stepFromPointer, toDesignPoint,
-} from "./stepEditing.js";
-import { ratchetKey } from "./stateModel.js";
-import { playheadStore } from "./playheadStore.js";
+} from "../logic/stepEditing.js";
+import { ratchetKey } from "../logic/stateModel.js";
+import { playheadStore } from "../logic/playheadStore.js";
 
 const flip = (v) => (v ? 0 : 1);
 

@@ -4,8 +4,8 @@ import {
   INFO_TEXTS, TOUR_STEPS, QUICKSTART_STEPS, HOVER_DWELL_MS, QUICKSTART_DELAY_MS, QUICKSTART_KEY, TOUR_KEY,
   categoryFor, colorForCategory, infoFor, infoColor, hoverCardPlacement, tourCardPlacement, workflowLabel,
   workflowLabelSize, quickstartShouldStart, storeDismissal, ALGO_INFO, algoRowCategory,
-} from "./guidance.js";
-import { DTheme, MODE_CYCLE } from "./tables.js";
+} from "../logic/guidance.js";
+import { DTheme, MODE_CYCLE } from "../logic/tables.js";
 
 const YELLOW = "#f5e116";
 const getStorage = () => window.localStorage;

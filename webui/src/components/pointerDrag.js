@@ -1,6 +1,6 @@
 // Pointer helpers shared by the page's tracks and knobs (plain functions over React hooks,
 // read when rendering so the scripts load without React).
-import { trackFraction, rangeValueAt } from "./railControls.js";
+import { trackFraction, rangeValueAt } from "../logic/railControls.js";
 
 /**
  * A track that follows a captured pointer: down sets from x and captures, moves while held

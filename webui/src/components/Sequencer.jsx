@@ -1,9 +1,9 @@
 // Step pads of one cluster, drawn as an octagon with step 0 on the top edge and the steps
 // running clockwise, and the linked mode's per-cluster wall-clock playheads. The cluster
 // panels, editing overlays and popups are bundled here too and published for the main view.
-import { octagonPadPositions, octagonPath, TAU } from "./octagon.js";
-import { rangeWindow, inRange, pitchColour, buildClusterSubseq } from "./padRules.js";
-import { allClusterSlots, slotAt, idleHeads, walkKey } from "./parallelPlayheads.js";
+import { octagonPadPositions, octagonPath, TAU } from "../logic/octagon.js";
+import { rangeWindow, inRange, pitchColour, buildClusterSubseq } from "../logic/padRules.js";
+import { allClusterSlots, slotAt, idleHeads, walkKey } from "../logic/parallelPlayheads.js";
 import { ClusterArea } from "./ClusterArea.jsx";
 import { StepEditPopups, MinimalHintPanel } from "./StepEditPopups.jsx";
 

@@ -1,6 +1,6 @@
 // The main view's way into the snapshot sequencer: the camera in the gutter column and the
 // SNAPSHOT SEQUENCER button of the global rail.
-import { snapRunState } from "./snapshotModel.js";
+import { snapRunState } from "../logic/snapshotModel.js";
 
 const SHUTTER_MS = 280;
 

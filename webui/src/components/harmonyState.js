@@ -2,9 +2,9 @@
 // calls with its state groups. React is read when the hook runs, like every page script.
 import {
   chordSeqSlotAt, chordSeqKey, filledChordSlots, isFilledChord, keyFromWheelChord,
-} from "./harmony.js";
-import { copyClusterRecord, pasteClusterPatch } from "./clusterClipboard.js";
-import { rollClusters } from "./randomize.js";
+} from "../logic/harmony.js";
+import { copyClusterRecord, pasteClusterPatch } from "../logic/clusterClipboard.js";
+import { rollClusters } from "../logic/randomize.js";
 
 export function useHarmonyState({ m, ms, ui, us }) {
   const { useEffect, useRef, useCallback } = React;

@@ -4,8 +4,8 @@
 import {
   PRESETS_KEY, MAX_PRESET_NAME_LENGTH, readPresets, persistPresets, withSaved, withRenamed, withDeleted,
   sortedPresetNames, presetRecord, presetLoadDocument, presetName,
-} from "./presetStore.js";
-import { isPresetDocument, markPresetDocument } from "./stateModel.js";
+} from "../logic/presetStore.js";
+import { isPresetDocument, markPresetDocument } from "../logic/stateModel.js";
 
 const YELLOW = "#f5e116";
 const BAR_BG = "rgba(10,8,18,0.96)";

@@ -1,9 +1,9 @@
 // The 600 x 600 cluster diamond: four cluster columns (mode tag, octagon with its parameter
 // panel, chord row), the decoration under them, the LOCK rings and the linked-pair overlay.
-import { MODE_CYCLE, parseChordToken } from "./tables.js";
-import { disabledSteps as disabledTable, walkedSteps } from "./padRules.js";
-import { ratchetKey } from "./stateModel.js";
-import { usePlayhead, clusterPlayState } from "./playheadStore.js";
+import { MODE_CYCLE, parseChordToken } from "../logic/tables.js";
+import { disabledSteps as disabledTable, walkedSteps } from "../logic/padRules.js";
+import { ratchetKey } from "../logic/stateModel.js";
+import { usePlayhead, clusterPlayState } from "../logic/playheadStore.js";
 import { ModeTag, ReadoutPanel, DegInvRoot, DiamondDecoration, LockRings } from "./ClusterPanels.jsx";
 
 const MONO = "'JetBrains Mono', monospace";

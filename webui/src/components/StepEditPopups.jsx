@@ -1,7 +1,7 @@
 // The HOLD STEPS and RATCHET popups opened by a pad click in their edit mode, and the hint
 // panel of the minimal display.
-import { popupPlacement, HOLD_POPUP, RATCHET_POPUP, RATCHET_DEFAULTS, ratchetHits, timingLabel } from "./stepEditing.js";
-import { ratchetKey } from "./stateModel.js";
+import { popupPlacement, HOLD_POPUP, RATCHET_POPUP, RATCHET_DEFAULTS, ratchetHits, timingLabel } from "../logic/stepEditing.js";
+import { ratchetKey } from "../logic/stateModel.js";
 
 const MONO = "'JetBrains Mono', monospace";
 const GROTESK = "'Space Grotesk', sans-serif";

@@ -3,13 +3,13 @@
 import {
   STEPS, PITCH_COUNT, captureCells, displayedCells, rollRowOfCell, cellOfRollRow, rollEdit, sweepPhase, sweepRow,
   noteSwell, transportEdge, autoplayTarget, swapSlots, droppedSlot,
-} from "./snapshotModel.js";
-import { maskLitAt, clamp } from "./railControls.js";
-import { euclidMask } from "./notes.js";
+} from "../logic/snapshotModel.js";
+import { maskLitAt, clamp } from "../logic/railControls.js";
+import { euclidMask } from "../logic/notes.js";
 import { startWindowDrag, useRangeTrack } from "./pointerDrag.js";
 import { SharedAnimations } from "./MainCanvas.jsx";
 import { useWindowFit } from "./windowFit.js";
-import { fitScale } from "./scale.js";
+import { fitScale } from "../logic/scale.js";
 
 const BOX_W = 360;
 const BOX_H = 720;
