@@ -44,6 +44,20 @@ inline StepMaskShape stepMask (int pulses, int length, int rotate)
     return { clampInt (pulses, 0, L), L, wrapRotation (rotate, L) };
 }
 
+// What a cell of each per-step table, and of the pair and range lists, holds before any
+// edit. A loaded snapshot cell that holds no usable number is saved as this value.
+namespace Default
+{
+inline constexpr int stepFlag = 0;         // manual flips, rests, hold mutes
+inline constexpr float fixedValue = -1.0f; // fixed pitch and note length: none
+inline constexpr int stepCount = 1;        // hold and ratchet counts
+inline constexpr float ratchetShape = 0.5f;
+inline constexpr float ratchetDecay = 0.0f;
+inline constexpr int pairOperation = 0;
+inline constexpr int slotStart = 0;
+inline constexpr int slotEnd = 7;
+} // namespace Default
+
 // The sample rate the clock works with: anything not finite or not positive is 44100.
 inline double sampleRate (double sr) { return (std::isfinite (sr) && sr > 0.0) ? sr : 44100.0; }
 

@@ -24,12 +24,12 @@ int scaleSizeForName (const juce::String& name)
 }
 
 SequencerCore::SequencerCore()
-    : detPitch (filledTable (-1.0f)),
-      detGate (filledTable (-1.0f)),
-      holdCount (filledTable (1)),
-      ratchetCount (filledTable (1)),
-      ratchetShape (filledTable (0.5f)),
-      ratchetDecay (filledTable (0.0f))
+    : detPitch (filledTable (CoreLimits::Default::fixedValue)),
+      detGate (filledTable (CoreLimits::Default::fixedValue)),
+      holdCount (filledTable (CoreLimits::Default::stepCount)),
+      ratchetCount (filledTable (CoreLimits::Default::stepCount)),
+      ratchetShape (filledTable (CoreLimits::Default::ratchetShape)),
+      ratchetDecay (filledTable (CoreLimits::Default::ratchetDecay))
 {
     pendingNoteOffs.reserve ((size_t) pendingCapacity);
     scheduledNotes.reserve ((size_t) scheduledCapacity);

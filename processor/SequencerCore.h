@@ -5,6 +5,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include "CoreLimits.h"
 #include "TesselEngine.h"
 
 #include <array>
@@ -100,10 +101,13 @@ public:
     FloatStepTable ratchetDecay;
 
     bool linkedMode = false;
-    std::array<int, 3> pairOps { 0, 0, 0 };
+    std::array<int, 3> pairOps { CoreLimits::Default::pairOperation, CoreLimits::Default::pairOperation,
+                                 CoreLimits::Default::pairOperation };
     int seqLength = 32;
-    std::array<int, 4> slotStart { 0, 0, 0, 0 };
-    std::array<int, 4> slotEnd { 7, 7, 7, 7 };
+    std::array<int, 4> slotStart { CoreLimits::Default::slotStart, CoreLimits::Default::slotStart,
+                                   CoreLimits::Default::slotStart, CoreLimits::Default::slotStart };
+    std::array<int, 4> slotEnd { CoreLimits::Default::slotEnd, CoreLimits::Default::slotEnd,
+                                 CoreLimits::Default::slotEnd, CoreLimits::Default::slotEnd };
 
     // Snapshot bank
     std::array<juce::var, 4> snapBank;

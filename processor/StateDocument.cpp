@@ -151,8 +151,8 @@ CoreLimits::StepMaskShape documentStepMask (int pulses, int length, int rotate)
 // came, it would be saved again and sent to the page with any value at all. Each key the
 // entry holds becomes the value applyState would store for it, through the same readers and
 // clamps; a value a recall passes over (wrong type, not finite, an empty name) is dropped,
-// or is null inside a per-step array so that the later entries keep their places. Keys a
-// snapshot does not hold go.
+// and inside a list of numbers becomes that cell's default, so that the later entries keep
+// their places and the saved list holds numbers only. Keys a snapshot does not hold go.
 
 int modeForName (const juce::String& name)
 {
@@ -193,21 +193,19 @@ void copyList (Object& from, Object& to, const juce::Identifier& key, int limit,
     }
 }
 
-void copyIntList (Object& from, Object& to, const juce::Identifier& key, int limit, int (*clamp) (int))
+void copyIntList (Object& from, Object& to, const juce::Identifier& key, int limit, int (*clamp) (int), int fallback)
 {
-    copyList (from, to, key, limit, [clamp] (const juce::var& e)
+    copyList (from, to, key, limit, [clamp, fallback] (const juce::var& e)
     {
-        const auto n = intOf (e);
-        return n ? juce::var (clamp (*n)) : juce::var();
+        return juce::var (clamp (intOf (e).value_or (fallback)));
     });
 }
 
-void copyFloatList (Object& from, Object& to, const juce::Identifier& key, int limit, float (*clamp) (float))
+void copyFloatList (Object& from, Object& to, const juce::Identifier& key, int limit, float (*clamp) (float), float fallback)
 {
-    copyList (from, to, key, limit, [clamp] (const juce::var& e)
+    copyList (from, to, key, limit, [clamp, fallback] (const juce::var& e)
     {
-        const auto f = floatOf (e);
-        return f ? juce::var ((double) clamp (*f)) : juce::var();
+        return juce::var ((double) clamp (floatOf (e).value_or (fallback)));
     });
 }
 
@@ -265,10 +263,11 @@ juce::var cleanSnapshotEntry (const juce::var& entry)
     {
         return e.getDynamicObject() != nullptr ? cleanSlot (*e.getDynamicObject()) : juce::var();
     });
-    copyIntList (*from, *to, k.manualOverrides, 32, flag);
-    copyIntList (*from, *to, k.restSteps, 32, flag);
-    copyFloatList (*from, *to, k.detPitch, 32, CoreLimits::optionalUnit);
-    copyFloatList (*from, *to, k.detGate, 32, CoreLimits::optionalUnit);
+    namespace D = CoreLimits::Default;
+    copyIntList (*from, *to, k.manualOverrides, 32, flag, D::stepFlag);
+    copyIntList (*from, *to, k.restSteps, 32, flag, D::stepFlag);
+    copyFloatList (*from, *to, k.detPitch, 32, CoreLimits::optionalUnit, D::fixedValue);
+    copyFloatList (*from, *to, k.detGate, 32, CoreLimits::optionalUnit, D::fixedValue);
 
     // Pulses and rotation are clamped against the length a recall ends with.
     const auto pulses = intOf (propertyOrVoid (*from, k.maskPulses));
@@ -283,16 +282,16 @@ juce::var cleanSnapshotEntry (const juce::var& entry)
     copyInt (*from, *to, k.globalNoteLen, CoreLimits::noteLength);
     copyNumber (*from, *to, k.pitchSqzHi, CoreLimits::unit);
     copyNumber (*from, *to, k.pitchSqzLo, CoreLimits::unit);
-    copyIntList (*from, *to, k.holdCount, 32, CoreLimits::stepCount);
-    copyIntList (*from, *to, k.holdMuted, 32, flag);
-    copyIntList (*from, *to, k.ratchetCount, 32, CoreLimits::stepCount);
-    copyFloatList (*from, *to, k.ratchetShape, 32, CoreLimits::unit);
-    copyFloatList (*from, *to, k.ratchetDecay, 32, CoreLimits::unit);
+    copyIntList (*from, *to, k.holdCount, 32, CoreLimits::stepCount, D::stepCount);
+    copyIntList (*from, *to, k.holdMuted, 32, flag, D::stepFlag);
+    copyIntList (*from, *to, k.ratchetCount, 32, CoreLimits::stepCount, D::stepCount);
+    copyFloatList (*from, *to, k.ratchetShape, 32, CoreLimits::unit, D::ratchetShape);
+    copyFloatList (*from, *to, k.ratchetDecay, 32, CoreLimits::unit, D::ratchetDecay);
     copyInt (*from, *to, k.linkedMode, flag);
-    copyIntList (*from, *to, k.pairOps, 3, CoreLimits::pairOperation);
+    copyIntList (*from, *to, k.pairOps, 3, CoreLimits::pairOperation, D::pairOperation);
     copyInt (*from, *to, k.seqLength, CoreLimits::seqLength);
-    copyIntList (*from, *to, k.slotStart, 4, CoreLimits::stepIndex);
-    copyIntList (*from, *to, k.slotEnd, 4, CoreLimits::stepIndex);
+    copyIntList (*from, *to, k.slotStart, 4, CoreLimits::stepIndex, D::slotStart);
+    copyIntList (*from, *to, k.slotEnd, 4, CoreLimits::stepIndex, D::slotEnd);
     return result;
 }
 } // namespace

@@ -395,6 +395,8 @@ juce::var hostileBankDocument()
 }
 
 // Every value of a saved entry is one a recall stores: a known key, a finite number in range.
+// Only the slot list may hold null (a slot a recall leaves alone); a list of numbers holds
+// numbers only.
 void expectClean (const juce::var& entry, const juce::var& emptyCoreSnapshot)
 {
     auto* o = entry.getDynamicObject();
@@ -405,7 +407,8 @@ void expectClean (const juce::var& entry, const juce::var& emptyCoreSnapshot)
         EXPECT_TRUE (emptyCoreSnapshot.getDynamicObject()->hasProperty (p.name));
         if (auto* list = p.value.getArray())
             for (const auto& e : *list)
-                EXPECT_TRUE (e.isVoid() || e.isObject() || std::isfinite ((double) e));
+                EXPECT_TRUE (p.name == juce::Identifier ("slots") ? (e.isVoid() || e.isObject())
+                                                                  : (TestVars::isNumber (e) && std::isfinite ((double) e)));
     }
 }
 
@@ -424,13 +427,13 @@ TEST (SnapshotBank, LoadedEntriesAreStoredAsARecallReadsThem)
     expectClean (bank[2], snapshotKeys);
 
     const auto expected = StateFixtures::parse (R"([null,
-        {"v": 2, "divMult": 6, "midiOutMode": 3, "pairOps": [3, 0, null], "slotStart": [7, 0], "slotEnd": [3, null, 7],
+        {"v": 2, "divMult": 6, "midiOutMode": 3, "pairOps": [3, 0, 0], "slotStart": [7, 0], "slotEnd": [3, 7, 7],
          "maskPulses": 0, "maskLength": 16, "maskRotate": 15, "globalNoteLen": 100, "pitchSqzHi": 0.0,
          "linkedMode": 1, "seqLength": 1},
         {"v": 2, "divMult": 3, "slots": [null, {"density": 1.0, "bias": -1.0, "speedIdx": 6, "mode": "TURING",
                                   "bufBits": [1, 0, 1], "bufRaws": [1.0, 0.5, 0.0]},
                            {"mode": "GRIDS"}],
-         "manualOverrides": [0, 1, 1], "detPitch": [1.0, -1.0, null, 0.5], "maskLength": 8, "holdCount": [1, 8, null, null, 3],
+         "manualOverrides": [0, 1, 1], "detPitch": [1.0, -1.0, -1.0, 0.5], "maskLength": 8, "holdCount": [1, 8, 1, 1, 3],
          "holdMuted": [0, 1], "ratchetCount": [8], "ratchetShape": [1.0, 0.0], "seqLength": 32, "globalNoteLen": 70},
         null])");
     EXPECT_TRUE (TestVars::sameValue (bank, expected)) << juce::JSON::toString (bank).toStdString();

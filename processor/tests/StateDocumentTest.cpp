@@ -353,6 +353,25 @@ const DocCase docCases[] = {
           EXPECT_EQ (a.snapVelAmount[0], b.snapVelAmount[0]);
       } },
 
+    { "cells of a stored snapshot that hold no number are saved as their defaults",
+      R"({"v": 2, "snapHas": [1], "snapBank": [{"v": 2,
+          "manualOverrides": [1e999, 1], "restSteps": [-1e999, "x", 1], "detPitch": [1e999, 0.5, -1e999, null],
+          "detGate": [0.25, -1e999], "holdCount": [1e999, 3], "holdMuted": [-1e999, 1], "ratchetCount": [2, 1e999],
+          "ratchetShape": [1e999, 0.25], "ratchetDecay": [0.5, -1e999], "pairOps": [1e999, 2], "slotStart": [-1e999, 3],
+          "slotEnd": [1e999, 4], "slots": [{"mode": "GRIDS", "bufBits": [1e999, 1], "bufRaws": [0.5, -1e999]}]}]})",
+      true,
+      [] (auto&, auto& a)
+      {
+          // The saved document carries the stored entry as it is.
+          const auto saved = parse (StateText::toText (a.snapBank[0]));
+          const auto expected = parse (R"({"v": 2,
+              "manualOverrides": [0, 1], "restSteps": [0, 0, 1], "detPitch": [-1.0, 0.5, -1.0, -1.0],
+              "detGate": [0.25, -1.0], "holdCount": [1, 3], "holdMuted": [0, 1], "ratchetCount": [2, 1],
+              "ratchetShape": [0.5, 0.25], "ratchetDecay": [0.5, 0.0], "pairOps": [0, 2], "slotStart": [0, 3],
+              "slotEnd": [7, 4], "slots": [{"mode": "GRIDS", "bufBits": [0, 1], "bufRaws": [0.5, 0.0]}]})");
+          EXPECT_TRUE (TestVars::sameValue (saved, expected)) << juce::JSON::toString (saved).toStdString();
+      } },
+
     { "oversized page text and names are ignored",
       R"({"v": 2, "uiBlob": ")" + megabyte + R"(b", "scale": ")" + std::string (65, 'S') + R"(", "key": ")"
           + std::string (64, 'k') + R"(", "slots": [{"deg": ")" + std::string (65, 'V') + R"(", "inv": "+1"}]})",
