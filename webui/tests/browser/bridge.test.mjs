@@ -2,8 +2,8 @@
 // engine, and the keyboard shortcut.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { openPage } from './harness.mjs';
-import { engineDocument, displayedGates, waitReady, sleep } from './stateDocument.mjs';
+import { openPage, nextFrames, waitUntil } from './harness.mjs';
+import { engineDocument, displayedGates, waitReady } from './stateDocument.mjs';
 
 const EM = '\u2014';
 
@@ -119,14 +119,14 @@ test('a user edit after a state document sends its group with the engine values 
         const doc = engineDocument({ restSteps: rest, manualOverrides: Object.assign(new Array(32).fill(0), { 30: 1 }) });
         await h.fire('fullState', doc);
         await waitReady(h.page);
-        await sleep(200);
+        await nextFrames(h.page);
         const base = (await h.events()).length;
 
         // A pad click flips the manual override: all 32 cells go out, the others as the engine has them.
         const before = await displayedGates(h.page);
         await h.page.click('svg[data-cluster="0"] rect[data-step="2"]');
-        await h.waitForEvent('setManualOverride', { since: base, timeout: 20000 });
-        await sleep(200);
+        await h.waitForEventCount(32, { since: base });
+        await nextFrames(h.page);
         let sent = (await h.events()).slice(base);
         assert.equal(sent.length, 32);
         sent.forEach((e, i) => assert.deepEqual([e.name, e.payload], ['setManualOverride', { slot: i >> 3, step: i & 7, value: i === 2 || i === 30 ? 1 : 0 }]));
@@ -136,11 +136,12 @@ test('a user edit after a state document sends its group with the engine values 
         // A click on a rested pad lifts the rest instead.
         const base2 = (await h.events()).length;
         await h.page.click('svg[data-cluster="1"] rect[data-step="1"]');
-        await h.waitForEvent('setRest', { since: base2, timeout: 20000 });
-        await sleep(200);
+        await h.waitForEventCount(32, { since: base2 });
+        await nextFrames(h.page);
         sent = (await h.events()).slice(base2);
         assert.equal(sent.length, 32);
         assert.ok(sent.every((e) => e.name === 'setRest' && e.payload.value === 0));
+        assert.deepEqual(h.errors, []);
     } finally {
         await h.close();
     }
@@ -153,10 +154,12 @@ test('Ctrl+Alt+Q clears only the quickstart flag', async () => {
         await h.page.keyboard.press('Control+Alt+q');
         const left = await h.page.evaluate(() => ({ q: localStorage.getItem('corvane.quickstart.dismissed'), p: localStorage.getItem('corvane.presets') }));
         assert.deepEqual(left, { q: null, p: '[]' });
-        assert.ok(h.consoleMessages.some((m) => m.text === '[Ctrl+Alt+Q] Quickstart dismiss flag cleared. Close and reopen the plugin GUI to see the tour again.'));
+        const told = '[Ctrl+Alt+Q] Quickstart dismiss flag cleared. Close and reopen the plugin GUI to see the tour again.';
+        await waitUntil(() => h.consoleMessages.some((m) => m.text === told), { what: 'the console line' });
         await h.page.evaluate(() => localStorage.setItem('corvane.quickstart.dismissed', '1'));
         await h.page.keyboard.press('Control+q');
         assert.equal(await h.page.evaluate(() => localStorage.getItem('corvane.quickstart.dismissed')), '1');
+        assert.deepEqual(h.errors, []);
     } finally {
         await h.close();
     }

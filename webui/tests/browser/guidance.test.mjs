@@ -57,17 +57,19 @@ test('the workflow tour opens by itself until dismissed; Ctrl+Alt+Q brings it ba
         const { page } = h;
         await ready(h);
         await page.waitForSelector('[data-tour-card="workflow"]');
+        // The overlay takes every press: the pads cannot be reached (the card may lie over some of them).
+        const overlayOnTop = () => [0, 1, 2, 3].every((c) => {
+            const r = document.querySelector(`svg[data-cluster="${c}"]`).getBoundingClientRect();
+            const e = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);
+            return !!e && !e.closest('svg[data-cluster]') && !!(e.closest('[data-tour-overlay]') || e.closest('[data-tour-card]'));
+        });
         for (let i = 0; i < 8; i++) {
-            assert.equal(await page.getAttribute('[data-tour-card]', 'data-tour-step'), String(i));
+            await page.waitForSelector(`[data-tour-card][data-tour-step="${i}"]`, { timeout: 20000 });
             assert.match(await page.textContent('[data-tour-card]'), new RegExp(`WORKFLOW \u00b7 STEP ${i + 1} / 8`));
+            // Each step draws its overlay after the card: wait for it, then hold it to its word.
+            await page.waitForFunction(overlayOnTop, null, { timeout: 20000 }).catch(() => {});
+            assert.ok(await page.evaluate(overlayOnTop), `step ${i + 1}: overlay on top`);
             await screenshot(page, `workflow-step-${i + 1}`);
-            // The overlay takes every press: the pads cannot be reached (the card may lie over some of them).
-            const top = await page.evaluate(() => [0, 1, 2, 3].every((c) => {
-                const r = document.querySelector(`svg[data-cluster="${c}"]`).getBoundingClientRect();
-                const e = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);
-                return !!e && !e.closest('svg[data-cluster]') && (e.closest('[data-tour-overlay]') || e.closest('[data-tour-card]'));
-            }));
-            assert.ok(top, 'overlay on top');
             await page.click('[data-tour-forward]');
         }
         await page.waitForSelector('[data-tour-card]', { state: 'detached' });

@@ -223,7 +223,8 @@ export const seededStorage = Object.freeze({ 'corvane.quickstart.dismissed': '1'
  *              (timers, animation frames, performance.now), installed before it loads
  *
  * The handle: { page, context, url, errors, consoleMessages, requests, blocked,
- *   events(), fire(name, payload), waitForEvent(name, opts), listenerNames(), openSecond(opts),
+ *   events(), fire(name, payload), waitForEvent(name, opts), waitForEventCount(count, opts),
+ *   listenerNames(), openSecond(opts),
  *   close() }.
  * openSecond({ view, query, waitUntil }) opens one more page in the same context (the same
  * storage, served documents and stand-in settings) and returns a handle of its own whose
@@ -325,6 +326,7 @@ async function attachPage(context, { view = 'main', query, waitUntil = 'load', c
         events: () => getEmittedEvents(page),
         fire: (name, payload) => fireEngineEvent(page, name, payload),
         waitForEvent: (name, opts) => waitForEmittedEvent(page, name, opts),
+        waitForEventCount: (count, opts) => waitForEventCount(page, count, opts),
         listenerNames: () => page.evaluate(() => window.__tesselHarness.listenerNames()),
         close: () => page.close(),
     };
@@ -353,6 +355,25 @@ export async function waitForEmittedEvent(page, name, { since = 0, timeout = 200
         return null;
     }, [name, since, whereSource], { timeout, polling: 'raf' });
     return handle.jsonValue();
+}
+
+/** Waits until the page has sent at least `count` events after index `since`, and returns them. */
+export async function waitForEventCount(page, count, { since = 0, timeout = 20000 } = {}) {
+    await page.waitForFunction(([from, n]) => window.__tesselHarness.emitted.length - from >= n, [since, count], { timeout, polling: 'raf' });
+    return (await getEmittedEvents(page)).slice(since);
+}
+
+/** Waits in node until `check()` (sync or async) gives a truthy value, and returns it; a
+    rejection after `timeout` ms names `what`. For records kept on this side, such as
+    consoleMessages, which arrive after the page has written them. */
+export async function waitUntil(check, { timeout = 20000, what = 'condition' } = {}) {
+    const deadline = Date.now() + timeout;
+    for (;;) {
+        const v = await check();
+        if (v) return v;
+        if (Date.now() > deadline) throw new Error(`timed out after ${timeout} ms waiting for ${what}`);
+        await new Promise((r) => setTimeout(r, 20));
+    }
 }
 
 /** Resolves after the page has painted twice more (a full frame after the current work). */
