@@ -15,7 +15,7 @@ test('handshake: the state is asked for first and nothing else goes out before i
     const h = await openPage();
     try {
         await h.waitForEvent('requestFullState', { timeout: 20000 });
-        await sleep(1200);
+        await sleep(1200); // a while in which only requests may go out
         const before = await h.events();
         assert.ok(before.length >= 1 && before.length <= 2, `one request from the bridge, at most one from the view: ${before.length}`);
         assert.deepEqual([...new Set(before.map((e) => e.name))], ['requestFullState']);
@@ -58,9 +58,10 @@ test('a state document that came before the view mounted is applied at mount wit
     try {
         await waitReady(h.page);
         assert.deepEqual(await displayedGates(h.page), expectedGates(doc));
-        await sleep(2300);
+        await sleep(2300); // past the 2000 ms fallback: no second request
         const sent = await h.events();
         assert.deepEqual(sent.map((e) => e.name), ['requestFullState']);
+        assert.deepEqual(h.errors, []);
     } finally {
         await h.close();
     }
@@ -84,7 +85,8 @@ test('without any state document the page becomes usable after 2000 ms and pushe
             // The observer notes the mount only after the (long) first commit's task, so on a busy
             // machine the mount can be seen up to a few hundred ms late; ready at once would be ~0.
             assert.ok(readyAt - mountAt >= 1700, `ready only after the fallback (${(readyAt - mountAt).toFixed(0)} ms after mount)`);
-            await sleep(700);
+            await sleep(700); // a while of nothing: page defaults are not pushed later either
+            assert.deepEqual(h.errors, []);
             if (!juce) continue;
             const sent = await h.events();
             assert.deepEqual([...new Set(sent.map((e) => e.name))], ['requestFullState'], 'page defaults never reach the engine');
@@ -95,6 +97,7 @@ test('without any state document the page becomes usable after 2000 ms and pushe
             assert.ok(after.every((e) => e.name === 'setManualOverride'));
             assert.deepEqual(after[2 * 8 + 4].payload, { slot: 2, step: 4, value: 1 });
             assert.deepEqual(edit.payload, { slot: 0, step: 0, value: 0 });
+            assert.deepEqual(h.errors, []);
         } finally {
             await h.close();
         }
@@ -117,6 +120,7 @@ test('splash stages advance in order and the main view replaces the splash', asy
         assert.deepEqual(stages, ['LOADING ENGINE\u2026', 'LOADING REACT\u2026', 'LOADING UI\u2026', 'MOUNTING\u2026']);
         assert.equal(await h.page.$('#boot-splash'), null);
         assert.equal(await h.page.title(), 'Tessel Quillon');
+        assert.deepEqual(h.errors, []);
     } finally {
         await h.close();
     }
@@ -147,6 +151,7 @@ test('the snapshot view is chosen by the query and never shows the splash', asyn
             } else {
                 assert.equal(box.pads, 4, c.query);
             }
+            assert.deepEqual(h.errors, [], c.query);
         } finally {
             await h.close();
         }
@@ -169,6 +174,7 @@ test('the design canvas scales to the window and keeps its ratio', async () => {
             });
             assert.ok(Math.abs(r.w - 1280 * c.scale) < 0.01 && Math.abs(r.h - 640 * c.scale) < 0.01, JSON.stringify(r));
             assert.ok(Math.abs(r.x - (c.viewport.width - r.w) / 2) < 0.01 && Math.abs(r.y - (c.viewport.height - r.h) / 2) < 0.01, 'centred');
+            assert.deepEqual(h.errors, []);
         } finally {
             await h.close();
         }
@@ -179,6 +185,7 @@ test('the design canvas scales to the window and keeps its ratio', async () => {
         await h.page.waitForSelector('[data-quill-scan]');
         await h.page.setViewportSize({ width: 640, height: 640 });
         await h.page.waitForFunction(() => Math.abs(document.querySelector('[data-quill-scan]').getBoundingClientRect().width - 640) < 0.01);
+        assert.deepEqual(h.errors, []);
     } finally {
         await h.close();
     }

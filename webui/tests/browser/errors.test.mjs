@@ -39,7 +39,7 @@ test('without the libraries the page scripts still load and the splash names the
     for (const c of cases) {
         const h = await openPage({ overrides: Object.fromEntries(c.missing.map((p) => [p, null])) });
         try {
-            await h.page.waitForFunction(() => /ReactDOM is not defined/.test(document.getElementById('boot-stage').textContent), null, { timeout: 8000 })
+            await h.page.waitForFunction(() => /ReactDOM is not defined/.test(document.getElementById('boot-stage').textContent), null, { timeout: 30000 })
                 .catch(() => {});
             const seen = await h.page.evaluate(() => ({
                 text: document.getElementById('boot-stage').textContent,

@@ -107,6 +107,13 @@ export function loadDocuments(dir = distDir) {
     return docs;
 }
 
+// The built documents, read once per test file: every page of a file is served the same ones.
+let builtDocumentsCache = null;
+function builtDocuments() {
+    builtDocumentsCache ??= loadDocuments();
+    return builtDocumentsCache;
+}
+
 /** The answer for one address: { path, body, contentType }, or null when nothing matches. */
 export function serve(documents, address, id = buildId) {
     const p = requestPath(address);
@@ -245,7 +252,7 @@ export async function openPage(options = {}) {
         clock = false,
     } = options;
 
-    const documents = loadDocuments();
+    const documents = builtDocuments();
     const browser = await getBrowser();
     const context = await browser.newContext({
         viewport, deviceScaleFactor: 1, serviceWorkers: 'block', storageState: storageStateFor(storage),

@@ -84,7 +84,8 @@ test('save, rename, load and delete; a load sends only what differs and leaves t
             return t;
         });
         const first = await h.waitForEvent('setScale', { since });
-        await page.waitForTimeout(150);
+        await h.waitForEventCount(33, { since });
+        await nextFrames(page);
         const sent = (await h.events()).slice(since);
         const names = [...new Set(sent.map((e) => e.name))].sort();
         assert.deepEqual(names, ['setRest', 'setScale']);

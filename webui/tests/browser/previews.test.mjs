@@ -33,10 +33,12 @@ test('preview text after a state document, per window', async () => {
             await h.waitForEvent('requestFullState', { timeout: 20000 });
             const t = (await h.fire('fullState', engineDocument(c.doc))).t;
             await waitReady(h.page);
-            await sleep(900);
+            if (c.sends) await h.waitForEvent('setUiBlob');
+            else await sleep(900); // past the preview delay: nothing may come
             const blobs = (await h.events()).filter((e) => e.name === 'setUiBlob');
             if (!c.sends) {
                 assert.deepEqual(blobs, [], c.name);
+                assert.deepEqual(h.errors, []);
                 continue;
             }
             assert.equal(blobs.length, 1, c.name);
@@ -44,8 +46,9 @@ test('preview text after a state document, per window', async () => {
             assert.deepEqual(JSON.parse(blobs[0].payload.json), { v: 1, slots: c.sends }, c.name);
             // Applying the same document again sends nothing more: the text was sent already.
             await h.fire('fullState', engineDocument({ ...c.doc, uiBlob: blobs[0].payload.json }));
-            await sleep(700);
+            await sleep(700); // past the preview delay again: nothing more may come
             assert.equal((await h.events()).filter((e) => e.name === 'setUiBlob').length, 1, c.name);
+            assert.deepEqual(h.errors, []);
         } finally {
             await h.close();
         }
