@@ -187,11 +187,17 @@ test('a chord-sequencer frame without a chord change commits nothing', async () 
                 const mo = new MutationObserver((list) => { mutations += list.length; });
                 mo.observe(document.documentElement, { subtree: true, childList: true, attributes: true, characterData: true });
                 window.__frameMs = [];
-                setTimeout(() => {
+                // At least a second and three frames; a loaded machine gives few frames a second,
+                // so the window grows up to 4 s: both windows stay inside the 12 s bar.
+                const t0 = performance.now();
+                const done = () => {
+                    const elapsed = performance.now() - t0;
+                    if (elapsed < 4000 && (elapsed < 1000 || window.__frameMs.length < 3)) return setTimeout(done, 100);
                     mo.disconnect();
                     const ms = window.__frameMs.slice().sort((a, b) => a - b);
                     resolve({ frames: ms.length, mutations, median: ms[ms.length >> 1], max: ms[ms.length - 1] });
-                }, 1000);
+                };
+                setTimeout(done, 100);
             }));
             console.log(`# chord sequencer frame (harmony page ${open ? 'open' : 'closed'}): ${r.frames} frames, median ${r.median.toFixed(3)} ms, max ${r.max.toFixed(3)} ms, ${r.mutations} DOM mutations`);
             assert.ok(r.frames >= 3, 'the sequencer runs on frames'); // a loaded machine gives few frames a second
