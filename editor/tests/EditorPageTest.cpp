@@ -66,6 +66,10 @@ constexpr const char* testScript = R"JS(<script>
 })();
 </script>)JS";
 
+// A page boots in seconds, but in many more on a small, loaded machine: every wait for
+// something a page does allows for that.
+constexpr int pageMs = 60000;
+
 // Serves the page with the test script in its head, records reports, hands out commands.
 struct TestPages
 {
@@ -133,15 +137,25 @@ struct TestPages
         return std::nullopt;
     }
 
-    bool waitFor (const std::string& page, const std::string& prefix, size_t fromIndex = 0, int timeoutMs = 20000)
+    bool waitFor (const std::string& page, const std::string& prefix, size_t fromIndex = 0, int timeoutMs = pageMs)
     {
         return pumpUntil ([&] { return find (page, prefix, fromIndex).has_value(); }, timeoutMs);
     }
 
     // Waits until the JavaScript expression holds on the page.
-    bool waitOnPage (const std::string& page, const std::string& condition, int timeoutMs = 20000)
+    bool waitOnPage (const std::string& page, const std::string& condition, int timeoutMs = pageMs)
     {
         return runAndWait (page, "__e2eWhen(TAG, function () { return " + condition + "; });", timeoutMs);
+    }
+
+    // Sends a page event through the page's own bridge once the page has booted (shows its
+    // view ready). The caller waits for what the event does: the page that sent it may be
+    // gone before it could report back.
+    void send (const std::string& page, const std::string& event, const std::string& payload = "{}")
+    {
+        queue (page, "__e2eWhen(TAG, function () {"
+                     " if (!window.QuillBridge || !document.querySelector('[data-quill-scan][data-ready=\"1\"]')) return false;"
+                     " QuillBridge.send('" + event + "', " + payload + "); return true; });");
     }
 
     // Clicks the element the selector (written with double quotes only) finds on the page, once it is there.
@@ -153,12 +167,18 @@ struct TestPages
 private:
     int checks = 0;
 
-    // Queues the script with TAG standing for a fresh tag, and waits for the page to report that tag.
-    bool runAndWait (const std::string& page, const std::string& script, int timeoutMs = 20000)
+    // Queues the script with TAG standing for a fresh tag, which it returns.
+    std::string queue (const std::string& page, const std::string& script)
     {
         const auto tag = "done#" + std::to_string (++checks) + "#";
         commands[page].push_back (juce::String (script).replace ("TAG", "'" + tag + "'").toStdString());
-        return waitFor (page, tag, 0, timeoutMs);
+        return tag;
+    }
+
+    // Queues the script and waits for the page to report its tag.
+    bool runAndWait (const std::string& page, const std::string& script, int timeoutMs = pageMs)
+    {
+        return waitFor (page, queue (page, script), 0, timeoutMs);
     }
 };
 
@@ -200,7 +220,7 @@ protected:
     void TearDown() override
     {
         TesselPlatform::HelperProcess::setExecutableOverride ({});
-        pumpUntil ([] { return runningHelpers() == 0; }, 10000);
+        pumpUntil ([] { return runningHelpers() == 0; }, pageMs);
         dataHome.getFile().deleteRecursively();
     }
 
@@ -228,13 +248,13 @@ TEST_F (EditorPage, BootsAppliesTheStateChangesTheCoreAndDrivesThePopOut)
     EXPECT_EQ (pages.find ("editor", "pads:")->what, "pads:32");
 
     // The page's own bridge changes the core.
-    pages.commands["editor"].push_back ("QuillBridge.send('setSeqLength', { len: 5 });");
-    ASSERT_TRUE (pumpUntil ([&] { return processor.core.seqLength == 5; }));
+    pages.send ("editor", "setSeqLength", "{ len: 5 }");
+    ASSERT_TRUE (pumpUntil ([&] { return processor.core.seqLength == 5; }, pageMs));
 
     // The pop-out opens on the page's request; its page boots and applies the state too.
     auto mark = pages.reports.size();
-    pages.commands["editor"].push_back ("QuillBridge.send('popOutSnapshot', {});");
-    ASSERT_TRUE (pumpUntil ([&] { return editor->getSnapshotWindow() != nullptr; }));
+    pages.send ("editor", "popOutSnapshot");
+    ASSERT_TRUE (pumpUntil ([&] { return editor->getSnapshotWindow() != nullptr; }, pageMs));
     ASSERT_TRUE (pages.waitFor ("snapshot", "fullState:5", mark));
 
     // A new state in the engine (as when the host restores a setting) reaches both pages.
@@ -248,19 +268,19 @@ TEST_F (EditorPage, BootsAppliesTheStateChangesTheCoreAndDrivesThePopOut)
 
     // The pop-out's page closes its window; the editor's page is told.
     mark = pages.reports.size();
-    pages.commands["snapshot"].push_back ("QuillBridge.send('closeSnapshot', {});");
+    pages.send ("snapshot", "closeSnapshot");
     ASSERT_TRUE (pages.waitFor ("editor", "snapshotWindowClosed", mark));
-    ASSERT_TRUE (pumpUntil ([&] { return editor->getSnapshotWindow() == nullptr; }));
+    ASSERT_TRUE (pumpUntil ([&] { return editor->getSnapshotWindow() == nullptr; }, pageMs));
 
     // Open again, then destroy the editor with the pop-out open and a close message queued.
-    pages.commands["editor"].push_back ("QuillBridge.send('popOutSnapshot', {});");
-    ASSERT_TRUE (pumpUntil ([&] { return editor->getSnapshotWindow() != nullptr; }));
+    pages.send ("editor", "popOutSnapshot");
+    ASSERT_TRUE (pumpUntil ([&] { return editor->getSnapshotWindow() != nullptr; }, pageMs));
     editor->getSnapshotWindow()->postClose();
     editor->postOpenSnapshotWindow();
     editor.reset();
     pumpFor (200);
     EXPECT_EQ (juce::TopLevelWindow::getNumTopLevelWindows(), 0);
-    EXPECT_TRUE (pumpUntil ([] { return runningHelpers() == 0; }, 10000)) << runningHelpers() << " helpers left";
+    EXPECT_TRUE (pumpUntil ([] { return runningHelpers() == 0; }, pageMs)) << runningHelpers() << " helpers left";
 }
 
 // A snapshot taken as the musician takes one: the camera on the main page opens the pop-out,
@@ -274,17 +294,15 @@ TEST_F (EditorPage, TheCameraOpensThePopOutWhoseStoreReachesTheMainPageAndItsTit
     // rail's algorithm card, which gives way to the snapshot sequencer while the window is open.
     const std::string seqLabel = "document.querySelector('button[data-snap-seq-button]').getAttribute('data-label')";
     const std::string algoCardShown = "document.querySelector('[data-global-rail] [data-algo-info]') !== null";
-    // A page boots in seconds, but in many more on a loaded machine.
-    constexpr int bootMs = 60000;
     ASSERT_TRUE (pages.waitOnPage ("editor", "document.querySelector('[data-quill-scan][data-ready=\"1\"]') !== null && "
-                                                 + seqLabel + " === 'OPEN' && " + algoCardShown, bootMs));
+                                                 + seqLabel + " === 'OPEN' && " + algoCardShown));
 
     ASSERT_TRUE (pages.click ("editor", R"(.snap-cam-wrap[role="button"][data-info-id="snap_shot"])"));
     ASSERT_TRUE (pumpUntil ([&] { return editor->getSnapshotWindow() != nullptr; }));
     ASSERT_TRUE (pages.waitOnPage ("editor", seqLabel + " === 'IDLE' && !(" + algoCardShown + ")"));
 
     ASSERT_TRUE (pages.waitOnPage ("snapshot", "document.querySelector('[data-quill-scan][data-ready=\"1\"] "
-                                               "[data-slot=\"0\"][data-filled=\"0\"]') !== null", bootMs));
+                                               "[data-slot=\"0\"][data-filled=\"0\"]') !== null"));
     EXPECT_EQ (processor.core.snapHas[0], 0);
     ASSERT_TRUE (pages.click ("snapshot", R"([data-slot="0"])"));
     ASSERT_TRUE (pumpUntil ([&] { return processor.core.snapHas[0] == 1; }));
@@ -311,7 +329,7 @@ TEST_F (EditorPage, OpeningAndClosingManyTimesLeavesNothingBehind)
             editor->postOpenSnapshotWindow();
         pumpFor (random.nextInt (30));
     }
-    EXPECT_TRUE (pumpUntil ([] { return runningHelpers() == 0; }, 15000)) << runningHelpers() << " helpers left";
+    EXPECT_TRUE (pumpUntil ([] { return runningHelpers() == 0; }, pageMs)) << runningHelpers() << " helpers left";
 
     // The last one still works.
     const auto mark = pages.reports.size();

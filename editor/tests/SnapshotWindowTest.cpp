@@ -23,7 +23,7 @@ protected:
     {
         dispatch (editorEvents, "popOutSnapshot", json ("{}"));
         EXPECT_EQ (editor->getSnapshotWindow(), nullptr);   // only once the message is delivered
-        EXPECT_TRUE (pumpUntil ([&] { return editor->getSnapshotWindow() != nullptr; }, 2000));
+        EXPECT_TRUE (pumpUntil ([&] { return editor->getSnapshotWindow() != nullptr; }));
         return *editor->getSnapshotWindow();
     }
 };
@@ -77,7 +77,7 @@ TEST_F (SnapshotWindow, OpensOnceAnswersItsSixteenEventsAndClosesThroughTheEdito
     // once the delete message is delivered.
     dispatch (table, "closeSnapshot", json ("{}"));
     EXPECT_EQ (pages.take(), "");
-    EXPECT_TRUE (pumpUntil ([&] { return editor->getSnapshotWindow() == nullptr; }, 2000));
+    EXPECT_TRUE (pumpUntil ([&] { return editor->getSnapshotWindow() == nullptr; }));
     EXPECT_EQ (pages.take(), "e:snapshotWindowClosed");
     editor->timerCallback();
     processor.core.playheadStep = 4;
@@ -89,7 +89,7 @@ TEST_F (SnapshotWindow, OpensOnceAnswersItsSixteenEventsAndClosesThroughTheEdito
     auto& second = popOut();
     dispatch (editorEvents, "closeSnapshot", json ("{}"));
     second.closeButtonPressed();
-    EXPECT_TRUE (pumpUntil ([&] { return editor->getSnapshotWindow() == nullptr; }, 2000));
+    EXPECT_TRUE (pumpUntil ([&] { return editor->getSnapshotWindow() == nullptr; }));
     pumpFor (50);
     EXPECT_EQ (pages.take(), "e:snapshotWindowClosed e:snapshotWindowClosed");
 }

@@ -61,7 +61,10 @@ TEST (Standalone, ShowsThePageAfterStartUp)
     double largestShare = 1.0, brightShare = 0.0;
     juce::Rectangle<int> window;
     const auto pageShown = [&] { return largestShare <= 0.5 && brightShare >= 0.03; };
-    for (int attempt = 0; attempt < 60 && ! pageShown(); ++attempt)
+    // The program starts its web view helper and the page boots in it: seconds, but many more
+    // on a small, loaded machine. The screen is looked at twice a second until then.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (90);
+    while (! pageShown() && std::chrono::steady_clock::now() < deadline)
     {
         std::this_thread::sleep_for (std::chrono::milliseconds (500));
         shot = grabScreen();

@@ -68,6 +68,10 @@ public:
 [[maybe_unused]] auto* const environment = ::testing::AddGlobalTestEnvironment (new JuceEnvironment());
 
 /** Runs the message loop until the condition holds or the time is up. */
+// A web view boots in a second or two, but in many more on a small, loaded machine: waits
+// for what the helper or its page does allow for that.
+constexpr int viewMs = 60000;
+
 bool pumpUntil (const std::function<bool()>& condition, int timeoutMs = 20000)
 {
     const auto deadline = Clock::now() + std::chrono::milliseconds (timeoutMs);
@@ -222,7 +226,7 @@ struct Harness
         return (int) std::count_if (received.begin(), received.end(), [&] (auto& e) { return e.first == name; });
     }
 
-    bool waitFor (const juce::String& name, int howMany = 1, int timeoutMs = 20000)
+    bool waitFor (const juce::String& name, int howMany = 1, int timeoutMs = viewMs)
     {
         return pumpUntil ([&] { return count (name) >= howMany; }, timeoutMs);
     }
@@ -337,7 +341,7 @@ TEST (WebBrowserComponent, LoadsThePageWithItsQueryAndShowsIt)
     EXPECT_TRUE (h.browser->isHelperRunning());
 
     // The page itself reaches the screen inside the component.
-    EXPECT_TRUE (pumpUntil ([&] { return closeTo (screenColourAt (*h.browser, { 160, 120 }), pageBlue); }, 10000))
+    EXPECT_TRUE (pumpUntil ([&] { return closeTo (screenColourAt (*h.browser, { 160, 120 }), pageBlue); }, viewMs))
         << screenColourAt (*h.browser, { 160, 120 }).toDisplayString (false);
 }
 
@@ -414,7 +418,7 @@ TEST (WebBrowserComponent, WherePageDrawsNothingTheBackgroundColourShows)
     Harness h ("page", background);
     h.browser->goToURL (WebBrowserComponent::getResourceProviderRoot() + "nothere.html");
 
-    ASSERT_TRUE (pumpUntil ([&] { return h.requested.contains ("juce://juce.backend/nothere.html"); }));
+    ASSERT_TRUE (pumpUntil ([&] { return h.requested.contains ("juce://juce.backend/nothere.html"); }, viewMs));
     ASSERT_TRUE (h.browser->isHelperRunning());
     pumpFor (1500);
     EXPECT_TRUE (closeTo (screenColourAt (*h.browser, { 160, 120 }), background))
@@ -521,7 +525,7 @@ TEST (WebBrowserComponent, TwoComponentsWorkIndependently)
     a.browser.reset();
     b.emit ("ping", "to b");
     ASSERT_TRUE (b.waitFor ("pong"));
-    EXPECT_TRUE (pumpUntil ([&] { return ! processExists (pidA); }, 5000));
+    EXPECT_TRUE (pumpUntil ([&] { return ! processExists (pidA); }));
 }
 
 TEST (WebBrowserComponent, DestroyedWhileEventsAreInFlight)
@@ -555,7 +559,7 @@ TEST (WebBrowserComponent, DestroyedWhileEventsAreInFlight)
 
     pumpFor (500);
     EXPECT_EQ (callsAfterDestruction, 0);
-    EXPECT_TRUE (pumpUntil ([&] { return ! processExists (pid); }, 5000)) << "helper " << pid << " still there";
+    EXPECT_TRUE (pumpUntil ([&] { return ! processExists (pid); })) << "helper " << pid << " still there";
 }
 
 TEST (WebBrowserComponent, HelperKilledFromOutsideLeavesTheBackgroundColour)
@@ -564,14 +568,14 @@ TEST (WebBrowserComponent, HelperKilledFromOutsideLeavesTheBackgroundColour)
     Harness h ("page", background);
     h.load();
     ASSERT_TRUE (h.waitFor ("loaded"));
-    ASSERT_TRUE (pumpUntil ([&] { return closeTo (screenColourAt (*h.browser, { 100, 100 }), pageBlue); }, 10000));
+    ASSERT_TRUE (pumpUntil ([&] { return closeTo (screenColourAt (*h.browser, { 100, 100 }), pageBlue); }, viewMs));
 
     const auto pid = h.browser->getHelperProcessId();
     ASSERT_GT (pid, 0);
     const int xErrorsBefore = JuceEnvironment::xWindowErrors;
     ::kill (pid, SIGKILL);
 
-    ASSERT_TRUE (pumpUntil ([&] { return ! h.browser->isHelperRunning(); }, 5000));
+    ASSERT_TRUE (pumpUntil ([&] { return ! h.browser->isHelperRunning(); }));
 
     // Still usable, quietly: nothing arrives, nothing breaks.
     h.emit ("ping", 1);
@@ -580,7 +584,7 @@ TEST (WebBrowserComponent, HelperKilledFromOutsideLeavesTheBackgroundColour)
     pumpFor (200);
     EXPECT_EQ (h.count ("pong"), 0);
 
-    EXPECT_TRUE (pumpUntil ([&] { return closeTo (screenColourAt (*h.browser, { 100, 100 }), background); }, 5000))
+    EXPECT_TRUE (pumpUntil ([&] { return closeTo (screenColourAt (*h.browser, { 100, 100 }), background); }))
         << screenColourAt (*h.browser, { 100, 100 }).toDisplayString (false);
     EXPECT_TRUE (closeTo (h.browser->createComponentSnapshot (h.browser->getLocalBounds()).getPixelAt (10, 10), background));
 
@@ -637,7 +641,7 @@ TEST (WebBrowserComponentFigures, RoundTripAndResidentMemory)
     {
         const auto start = Clock::now();
         h.emit ("ping", makeObject ({ { "i", i } }));
-        ASSERT_TRUE (h.waitFor ("pong", i + 1, 5000));
+        ASSERT_TRUE (h.waitFor ("pong", i + 1));
         micros.push_back (std::chrono::duration<double, std::micro> (Clock::now() - start).count());
     }
     std::sort (micros.begin(), micros.end());
