@@ -145,7 +145,7 @@ function VariantD() {
 
   const applyDoc = useCallback((doc, fromEngine) => {
     setMirror((cur) => {
-      const r = applyDocument(doc, cur, extraRef.current);
+      const r = applyDocument(doc, cur, fromEngine ? extraRef.current : { ...extraRef.current, preset: true });
       if (fromEngine) {
         Object.assign(lastSent.current, r.synced);
         if (r.syncedBlob !== undefined) lastSent.current.uiBlob = r.syncedBlob;

@@ -11,3 +11,57 @@ export const isClusterIndex = (c) => Number.isInteger(c) && c >= 0 && c < CLUSTE
 export const isStepIndex = (s) => Number.isInteger(s) && s >= 0 && s < STEP_COUNT;
 /** Whether (c, s) names a cell of the 4 x 8 step tables. */
 export const isCell = (c, s) => isClusterIndex(c) && isStepIndex(s);
+
+/**
+ * The range of each value as the engine's setter keeps it: `int` values are whole numbers
+ * (fractions cut toward zero). Names are the state document's where it has one.
+ */
+export const RANGES = Object.freeze({
+  density: { min: 0, max: 1 },
+  spread: { min: 0, max: 1 },
+  bias: { min: -1, max: 1 },
+  loop: { min: 0, max: 1 },
+  speedIdx: { min: 0, max: 6, int: true },
+  divMult: { min: 0, max: 6, int: true },
+  midiOutMode: { min: 0, max: 17, int: true },
+  flag: { min: 0, max: 1, int: true },
+  fixed: { min: 0, max: 1 }, // detPitch, detGate (a negative one is none)
+  maskLength: { min: 1, max: 16, int: true },
+  maskPulses: { min: 0, max: 16, int: true }, // and at most maskLength
+  maskRotate: { min: 0, max: 15, int: true }, // and below maskLength
+  seqOffset: { min: -16, max: 16, int: true },
+  globalNoteLen: { min: 0, max: 100, int: true },
+  pitchSqz: { min: 0, max: 1 },
+  stepCount: { min: 1, max: 8, int: true }, // holdCount, ratchetCount
+  unit: { min: 0, max: 1 }, // ratchetShape, ratchetDecay, snapVelAmount
+  pairOp: { min: 0, max: 3, int: true },
+  seqLength: { min: 1, max: 32, int: true },
+  stepIndex: { min: 0, max: 7, int: true }, // slotStart, slotEnd
+  snapVelPulses: { min: 0, max: 16, int: true },
+  snapVelLength: { min: 1, max: 16, int: true },
+  snapVelRotate: { min: 0, max: 15, int: true },
+  snapRepeats: { min: 1, max: 16, int: true },
+  snapOffset: { min: 0, max: 16, int: true },
+});
+
+// The longest name (scale, key, chord degree or octave) read from a saved record.
+export const MAX_NAME_LENGTH = 64;
+
+const finite = (v) => typeof v === "number" && Number.isFinite(v);
+
+/** A number brought into range r. */
+export const inRange = (r, v) => clamp(r.int ? Math.trunc(v) : v, r.min, r.max);
+
+/** A number read into range r; anything that is not a finite number gives `keep`. */
+export const readIn = (r, v, keep) => (finite(v) ? inRange(r, v) : keep);
+
+/** A name read from a saved record: a non-empty text of a sensible length, else `keep`. */
+export const readName = (v, keep) => (typeof v === "string" && v !== "" && v.length <= MAX_NAME_LENGTH ? v : keep);
+
+/** The step mask as its setter stores it: length first, pulses up to the length, rotate wrapped into it. */
+export function stepMaskIn(pulses, length, rotate) {
+  const l = inRange(RANGES.maskLength, length);
+  const p = clamp(Math.trunc(pulses), 0, l);
+  const r = ((Math.trunc(rotate) % l) + l) % l;
+  return { maskPulses: p, maskLength: l, maskRotate: r };
+}
