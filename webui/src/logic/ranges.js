@@ -65,3 +65,16 @@ export function stepMaskIn(pulses, length, rotate) {
   const r = ((Math.trunc(rotate) % l) + l) % l;
   return { maskPulses: p, maskLength: l, maskRotate: r };
 }
+
+/**
+ * The value a control draws for v within lo..hi: the value brought into the range, a value
+ * that is no finite number at lo. What is stored and sent stays as it is; only the drawing
+ * (knob, fill, marks, readout) takes this, so every part stays inside its control.
+ */
+export const shownIn = (v, lo, hi) => (finite(v) ? clamp(v, lo, Math.max(lo, hi)) : lo);
+
+/** The same value as its place along the control's track, 0..1. */
+export const shownFraction = (v, lo, hi) => (hi > lo ? (shownIn(v, lo, hi) - lo) / (hi - lo) : 0);
+
+/** A range's drawn value, for the values of the table above (e.g. RANGES.maskLength). */
+export const shownInRange = (r, v) => inRange(r, shownIn(v, r.min, r.max));

@@ -88,6 +88,8 @@ export function midiOutCode(mode) {
   if (mode === "OFF") return 17;
   return isNum(mode) ? mode : 0;
 }
+/** The choice the MIDI OUT control shows: the one the engine's setter makes of the mode. */
+export const shownMidiOut = (mode) => midiOutFromDoc(inRange(RANGES.midiOutMode, midiOutCode(mode)));
 
 // uiBlob: compact JSON, keys in the order v, slots; cells in the order on, pitch, length.
 export function encodeUiBlob(snapSlots) {
