@@ -204,9 +204,9 @@ export function GlobalRail({ view }) {
   const collapsed = ui.globalCollapsed;
   const grabbed = (name, set) => (v) => { view.grabGlobal(name); set(v); };
 
-  const divIdx = clamp(m.divMult | 0, 0, T.DIVMULT_LIST.length - 1);
+  const divIdx = shownInRange(RANGES.divMult, m.divMult);
   const setDiv = grabbed("divMult", ms.setDivMult);
-  const offIdx = clamp((m.seqOffset | 0) - T.SEQ_OFFSET_MIN, 0, T.SEQ_OFFSET_MAX - T.SEQ_OFFSET_MIN);
+  const offIdx = shownInRange(RANGES.seqOffset, m.seqOffset) - T.SEQ_OFFSET_MIN;
   const offCount = T.SEQ_OFFSET_MAX - T.SEQ_OFFSET_MIN + 1;
   const setOff = (i) => grabbed("seqOff", ms.setSeqOffset)(i + T.SEQ_OFFSET_MIN);
   const gridIdx = listIndex(T.GRID_LIST, ui.grid);

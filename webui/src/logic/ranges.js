@@ -2,6 +2,8 @@
 // range the engine's setter keeps it in. Everything that reads a value from outside (the engine's
 // playhead, a saved preset) or draws one checks it here, so a rule lives in one place.
 
+import { SEQ_OFFSET_MIN, SEQ_OFFSET_MAX } from "./tables.js";
+
 export const CLUSTER_COUNT = 4;
 export const STEP_COUNT = 8;
 
@@ -29,7 +31,7 @@ export const RANGES = Object.freeze({
   maskLength: { min: 1, max: 16, int: true },
   maskPulses: { min: 0, max: 16, int: true }, // and at most maskLength
   maskRotate: { min: 0, max: 15, int: true }, // and below maskLength
-  seqOffset: { min: -16, max: 16, int: true },
+  seqOffset: { min: SEQ_OFFSET_MIN, max: SEQ_OFFSET_MAX, int: true },
   globalNoteLen: { min: 0, max: 100, int: true },
   pitchSqz: { min: 0, max: 1 },
   stepCount: { min: 1, max: 8, int: true }, // holdCount, ratchetCount
