@@ -34,7 +34,28 @@ test('an event detail without partner fields reads as no partner', () => {
     for (const detail of [{ cluster: 1, step: 3 }, { cluster: 1, step: 3, partnerCluster: null, partnerStep: '2' }]) {
         assert.deepEqual(playheadFromDetail(detail), { activeCluster: 1, activeStep: 3, partnerCluster: -1, partnerStep: -1 });
     }
-    assert.deepEqual(playheadFromDetail(null), { activeCluster: undefined, activeStep: undefined, partnerCluster: -1, partnerStep: -1 });
+    assert.deepEqual(playheadFromDetail(null), IDLE_PLAYHEAD);
+});
+
+test('a place outside the clusters or steps reads as none; a partner only beside a playing step', () => {
+    const none = { activeCluster: -1, activeStep: -1, partnerCluster: -1, partnerStep: -1 };
+    const cases = [
+        // detail, expected
+        [{ cluster: 9, step: 3 }, none],
+        [{ cluster: 4, step: 0 }, none],
+        [{ cluster: 1, step: 8 }, none],
+        [{ cluster: -2, step: 1 }, none],
+        [{ cluster: 1.5, step: 2 }, none],
+        [{ cluster: '1', step: 2 }, none],
+        [{ cluster: NaN, step: 2 }, none],
+        [{ cluster: 1, step: Infinity }, none],
+        [{ cluster: 1, step: null }, none],
+        [{ cluster: 3, step: 7, partnerCluster: 2, partnerStep: 7 }, { activeCluster: 3, activeStep: 7, partnerCluster: 2, partnerStep: 7 }],
+        [{ cluster: 0, step: 4, partnerCluster: 5, partnerStep: 4 }, { ...none, activeCluster: 0, activeStep: 4 }],
+        [{ cluster: 0, step: 4, partnerCluster: 1, partnerStep: 12 }, { ...none, activeCluster: 0, activeStep: 4 }],
+        [{ cluster: 12, step: 4, partnerCluster: 1, partnerStep: 4 }, none],
+    ];
+    for (const [detail, expected] of cases) assert.deepEqual(playheadFromDetail(detail), expected, JSON.stringify(detail));
 });
 
 test('a removed subscriber is not called', () => {

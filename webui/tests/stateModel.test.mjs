@@ -235,3 +235,67 @@ test('preview text format', () => {
   assert.deepEqual(parseUiBlob(text)[1], [{ on: true, pitch: 4, length: 2 }]);
   assert.equal(parseUiBlob('nope'), null);
 });
+
+test('a saved preset is read within the setters\' ranges; what cannot be read keeps the current value', () => {
+  const rows = (value, at = 0) => { const a = new Array(32).fill(value === 0 ? 1 : 0); a[at] = value; return a; };
+  const slot0 = (over) => ({ slots: [{ ...engineDoc().slots[0], ...over }, ...engineDoc().slots.slice(1)] });
+  const cases = [
+    // record fields, the events the load sends (besides the slot group's own 28)
+    ['scale 3,000 characters long', { scale: 'X'.repeat(3000) }, []],
+    ['scale not a text', { scale: 12 }, []],
+    ['scale empty', { scale: '' }, []],
+    ['key too long', { key: 'C'.repeat(65) }, []],
+    ['divMult 1e9', { divMult: 1e9 }, [['setDivMult', 6]]],
+    ['divMult negative, fractional', { divMult: -2.5 }, [['setDivMult', 0]]],
+    ['divMult a text', { divMult: '2' }, []],
+    ['midiOutMode 99', { midiOutMode: 99 }, [['setMidiOut', 17]]],
+    ['globalNoteLen -50', { globalNoteLen: -50 }, [['setGlobalNoteLen', 0]]],
+    ['globalNoteLen 500.7', { globalNoteLen: 500.7 }, [['setGlobalNoteLen', 100]]],
+    ['globalNoteLen null', { globalNoteLen: null }, []],
+    ['pitchSqzHi 1e9', { pitchSqzHi: 1e9 }, [['setSqzHi', 1]]],
+    ['pitchSqzLo -3', { pitchSqzLo: -3 }, []], // 0 is what the page already sent
+    ['seqOffset 40', { seqOffset: 40 }, [['setSeqOffset', 16]]],
+    ['seqOffset -40', { seqOffset: -40 }, [['setSeqOffset', -16]]],
+    ['seqLength 1e9', { seqLength: 1e9 }, [['setSeqLength', 32]]],
+    ['step mask beyond its length', { maskPulses: 40, maskLength: 99, maskRotate: -1 }, [['setStepMask', 16, 16, 15]]],
+    ['step mask pulses above the length', { maskPulses: 12, maskLength: 3, maskRotate: 7 }, [['setStepMask', 3, 3, 1]]],
+    ['step mask length a text', { maskLength: 'eight', maskPulses: 2 }, [['setStepMask', 2, 8, 1]]],
+  ];
+  for (const [name, fields, want] of cases) {
+    let m = defaultMirror();
+    const last = initialLastSent(m);
+    m = applyEngine(engineDoc(), m, last);
+    const r = applyDocument(engineDoc(fields), m, { preset: true });
+    const rec = recorder();
+    pushChanges({ ...m, ...r.patch }, last, rec.E);
+    const slotEvents = new Set(['setSlotParam', 'setSlotMode', 'setSlotSpeed', 'setSlotChord']);
+    assert.deepEqual(rec.calls.filter((c) => !slotEvents.has(c[0])), want, name);
+  }
+
+  // Slot fields and table cells, read one by one into the page state.
+  let m = defaultMirror();
+  m = applyEngine(engineDoc({ restSteps: rows(1, 5), detPitch: rows(0.5, 2), slotEnd: [7, 6, 5, 4] }), m, initialLastSent(m));
+  const tables = [
+    ['density 1e9', slot0({ density: 1e9 }), (p) => p.paramsRaw[0].density, 1],
+    ['bias -7', slot0({ bias: -7 }), (p) => p.paramsRaw[0].bias, -1],
+    ['spread a text', slot0({ spread: '0.9' }), (p) => p.paramsRaw[0].spread, 0.3],
+    ['speedIdx 99', slot0({ speedIdx: 99 }), (p) => p.speeds[0], 6],
+    ['speedIdx missing', slot0({ speedIdx: undefined }), (p) => p.speeds[0], 0],
+    ['mode unknown', slot0({ mode: 'WARP' }), (p) => p.clusterModeIdx[0], m.clusterModeIdx[0]],
+    ['degree too long', slot0({ deg: 'I'.repeat(5000) }), (p) => p.chordSlots[0], m.chordSlots[0]],
+    ['rest cell a text', { restSteps: rows('x', 5) }, (p) => p.restSteps[0][5], 1],
+    ['rest cell 7', { restSteps: rows(7, 3) }, (p) => p.restSteps[0][3], 1],
+    ['fixed pitch 9', { detPitch: rows(9, 4) }, (p) => p.detRaws[0][4], 1],
+    ['fixed pitch a text', { detPitch: rows('x', 2) }, (p) => p.detRaws[0][2], 0.5],
+    ['hold count 1e9', { holdCount: rows(1e9, 6) }, (p) => p.stepHolds[0][6].count, 8],
+    ['ratchet count 1e9', { ratchetCount: rows(1e9, 1), ratchetShape: rows(5, 1), ratchetDecay: rows(-1, 1) }, (p) => p.ratchets['0-1'], { count: 8, timing: 1, decay: 0 }],
+    ['pair op 9', { pairOps: [9, 'x', -4] }, (p) => p.pairOps, ['SUB', 'OR', 'XOR']],
+    ['range end 30 and a text', { slotStart: [0, 1, 2, 3], slotEnd: [30, 'x', 5, 4] }, (p) => p.slotEnd, [7, 6, 5, 4]],
+    ['velocity mask far out', { snapVelPulses: [99], snapVelLength: [-4], snapVelRotate: ['x'], snapVelAmount: [9] }, (p) => [p.velPulses, p.velLength, p.velRotate, p.velAmount], [16, 1, m.velRotate, 1]],
+    ['repeats and offsets far out', { snapRepeats: [99, -1, 'x', 2], snapOffset: [99, -1, null, 2] }, (p) => [p.snapRepeats, p.snapOffset], [[16, 1, 4, 2], [16, 0, 0, 2]]],
+  ];
+  for (const [name, fields, read, want] of tables) {
+    const { patch } = applyDocument(engineDoc({ restSteps: rows(1, 5), detPitch: rows(0.5, 2), ...fields }), m, { preset: true });
+    assert.deepEqual(read({ ...m, ...patch }), want, name);
+  }
+});

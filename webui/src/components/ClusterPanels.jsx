@@ -3,6 +3,7 @@
 import { SPEED_LABELS, DEG_LIST, INV_LIST, ROOT_LIST } from "../logic/tables.js";
 import { cycleSteps, cycleEntry } from "../logic/stepEditing.js";
 import { designScale } from "./padEditing.js";
+import { RANGES, shownIn, shownInRange } from "../logic/ranges.js";
 
 const clamp01 = (v) => Math.max(0, Math.min(1, v));
 const MONO = "'JetBrains Mono', monospace";
@@ -50,8 +51,9 @@ export function ModeTag({ label, color, onClick }) {
   );
 }
 
-export function HSlider({ value, onChange, width = 110 }) {
+export function HSlider({ value: stored, onChange, width = 110 }) {
   const accent = "#e89318";
+  const value = shownInRange(RANGES.speedIdx, stored);
   const drag = useTrackDrag((t) => {
     const idx = Math.round(t * 6);
     if (idx !== value && onChange) onChange(idx);
@@ -69,7 +71,7 @@ export function HSlider({ value, onChange, width = 110 }) {
 
 export function HSliderF({ value, onChange, color, width = 56, bipolar = false, notches = 0, name }) {
   const drag = useTrackDrag((t) => { if (onChange) onChange(bipolar ? 2 * t - 1 : t); });
-  const pos = bipolar ? (value + 1) / 2 : value;
+  const pos = bipolar ? (shownIn(value, -1, 1) + 1) / 2 : shownIn(value, 0, 1);
   const n = notches ? Math.min(notches, Math.max(2, Math.floor(width / 4))) : 0;
   const ticks = [];
   for (let k = 1; k < n; k++) {
@@ -101,7 +103,7 @@ export function ReadoutPanel({ params, raw, onParamChange, speed, onSpeedChange,
         display: "flex", flexDirection: "column", gap: 3,
       }}>
       {params.map((p) => {
-        const v = typeof raw[p.key] === "number" ? raw[p.key] : 0;
+        const v = typeof raw[p.key] === "number" ? shownIn(raw[p.key], p.bipolar ? -1 : 0, 1) : 0;
         return (
           <div key={p.key} style={{ display: "flex", alignItems: "center", gap: 4 }}>
             <span style={{ width: 44, color, fontWeight: 700, letterSpacing: "0.04em", overflow: "hidden", whiteSpace: "nowrap" }}>{p.label}</span>
@@ -114,7 +116,7 @@ export function ReadoutPanel({ params, raw, onParamChange, speed, onSpeedChange,
       <div style={{ display: "flex", alignItems: "center", gap: 4 }}>
         <span style={{ width: 44, color: "#fff", fontWeight: 700 }}>SPEED</span>
         <HSlider value={speed} onChange={onSpeedChange} width={56} />
-        <span style={{ flex: 1, minWidth: 30, textAlign: "right", color: accent }}>{SPEED_LABELS[speed]}</span>
+        <span style={{ flex: 1, minWidth: 30, textAlign: "right", color: accent }}>{SPEED_LABELS[shownInRange(RANGES.speedIdx, speed)]}</span>
       </div>
     </div>
   );
@@ -164,7 +166,8 @@ function ChordCell({ label, list, value, color, pulse, onChange }) {
       <div ref={ref} data-chord-cell={label.toLowerCase()} title={"Drag \u2195 or scroll to change " + label}
         onPointerDown={onPointerDown}
         style={{
-          minWidth: 36, padding: "1px 5px", lineHeight: "14px", textAlign: "center", fontSize: 12, fontWeight: 700, color: "#e8e3d8",
+          minWidth: 36, maxWidth: 64, padding: "1px 5px", lineHeight: "14px", textAlign: "center", fontSize: 12, fontWeight: 700, color: "#e8e3d8",
+          overflow: "hidden", textOverflow: "ellipsis", whiteSpace: "nowrap", boxSizing: "border-box",
           border: `1px solid ${rim}`, borderRadius: 3, background: "rgba(0,0,0,0.45)", cursor: "ns-resize", touchAction: "none",
           boxShadow: pulse ? "0 0 10px #ffe14a" : "none", transition: "border-color 140ms, box-shadow 140ms",
           animation: pulse ? "quillProgGlow 700ms ease-in-out infinite" : undefined, userSelect: "none",

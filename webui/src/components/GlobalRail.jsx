@@ -6,10 +6,14 @@ import {
   midiOutLabel, progDisplay, harmonyRowPlacement, clamp,
 } from "../logic/railControls.js";
 import { euclidMask } from "../logic/notes.js";
+import { RANGES, shownIn, shownInRange } from "../logic/ranges.js";
+import { shownMidiOut } from "../logic/stateModel.js";
 import { useTrackPointer, startWindowDrag, useRangeTrack } from "./pointerDrag.js";
 import { SnapSeqButton } from "./SnapshotCapture.jsx";
 
 const RAIL_EASE = "260ms cubic-bezier(0.34, 1.56, 0.64, 1)";
+// A text cut to its box: any name a setting holds fits its row.
+const ELLIPSIS = { minWidth: 0, overflow: "hidden", textOverflow: "ellipsis", whiteSpace: "nowrap" };
 const SAGE = "#8fb3a3";
 const PINK = "#ffafcc";
 const AMBER = "#e89318";
@@ -74,7 +78,7 @@ export function StepperRow({ label, value, onPrev, onNext, aligned, trackColor =
           position: "absolute", inset: 0, display: "flex", alignItems: "center", justifyContent: "center",
           color: "#fff", fontSize: String(value).length > 10 ? 9 : 11, fontWeight: 700, pointerEvents: "none", whiteSpace: "nowrap",
           textShadow: "0 0 3px #000", padding: "0 16px", overflow: "hidden",
-        }}>{value}</span>
+        }}><span style={ELLIPSIS}>{value}</span></span>
       </div>
       {aligned ? <Spacer /> : null}
     </div>
@@ -125,7 +129,8 @@ export function ScaleBrightnessSlider({ value, onChange, color = PINK, accent = 
         <span data-value="" style={{
           position: "absolute", inset: 0, display: "flex", alignItems: "center", justifyContent: "center", color: "#fff",
           fontSize: 11, fontWeight: 700, pointerEvents: "none", whiteSpace: "nowrap", textShadow: "0 0 3px #000",
-        }}>{value}</span>
+          padding: "0 4px", overflow: "hidden",
+        }}><span style={ELLIPSIS}>{value}</span></span>
       </div>
       <Moon />
     </div>
@@ -199,18 +204,19 @@ export function GlobalRail({ view }) {
   const collapsed = ui.globalCollapsed;
   const grabbed = (name, set) => (v) => { view.grabGlobal(name); set(v); };
 
-  const divIdx = clamp(m.divMult | 0, 0, T.DIVMULT_LIST.length - 1);
+  const divIdx = shownInRange(RANGES.divMult, m.divMult);
   const setDiv = grabbed("divMult", ms.setDivMult);
-  const offIdx = clamp((m.seqOffset | 0) - T.SEQ_OFFSET_MIN, 0, T.SEQ_OFFSET_MAX - T.SEQ_OFFSET_MIN);
+  const offIdx = shownInRange(RANGES.seqOffset, m.seqOffset) - T.SEQ_OFFSET_MIN;
   const offCount = T.SEQ_OFFSET_MAX - T.SEQ_OFFSET_MIN + 1;
   const setOff = (i) => grabbed("seqOff", ms.setSeqOffset)(i + T.SEQ_OFFSET_MIN);
   const gridIdx = listIndex(T.GRID_LIST, ui.grid);
   const keyIdx = listIndex(T.NOTES_CHROMATIC, m.musicKey);
   const progIdx = listIndex(T.PROG_LIST, ui.prog);
   const changeProg = (label) => { view.flashProgPulse(); view.pinProg(label); };
-  const midiIdx = Math.max(0, T.MIDI_OUT_OPTIONS.indexOf(m.midiOutMode));
-  const midiText = midiOutLabel(m.midiOutMode);
-  const midiColour = m.midiOutMode === "OFF" ? SAGE : "#3aff8a";
+  const midiShown = shownMidiOut(m.midiOutMode);
+  const midiIdx = Math.max(0, T.MIDI_OUT_OPTIONS.indexOf(midiShown));
+  const midiText = midiOutLabel(midiShown);
+  const midiColour = midiShown === "OFF" ? SAGE : "#3aff8a";
   const stopper = (index, count, set) => ({
     index, count, onIndex: set,
     onPrev: () => { const i = stepStopped(index, -1, count); if (i !== index) set(i); },
@@ -265,7 +271,7 @@ export function GlobalRail({ view }) {
             <RowBox infoId="midi_ch" view={view}>
               <StepperRow label="MIDI OUT" value={midiText} aligned trackColor={midiColour}
                 {...stopper(midiIdx, T.MIDI_OUT_OPTIONS.length, (i) => ms.setMidiOutMode(T.MIDI_OUT_OPTIONS[i]))} />
-              {m.midiOutMode !== "OFF" ? (
+              {midiShown !== "OFF" ? (
                 <span data-midi-tag="" style={{
                   position: "absolute", right: 42, top: -3, fontSize: 7, color: "#3aff8a", pointerEvents: "none", whiteSpace: "nowrap",
                 }}>{"\u25cf " + midiText}</span>
@@ -320,6 +326,8 @@ export function BottomLeftBlock({ view }) {
     view.grabGlobal("seqLen");
     ms.setSeqLength(v);
   };
+  const seqLen = shownInRange(RANGES.seqLength, m.seqLength);
+  const noteLen = shownInRange(RANGES.globalNoteLen, m.globalNoteLen);
   const setNote = (t) => {
     const v = noteLengthAt(t);
     if (v === m.globalNoteLen) return;
@@ -328,10 +336,10 @@ export function BottomLeftBlock({ view }) {
   };
   return (
     <div data-bottom-left="" style={{ position: "absolute", left: 100, bottom: 12, zIndex: 60, display: "flex", flexDirection: "column", gap: 6 }}>
-      <Bar view={view} infoId="seq_len" live="seqLen" label="SEQ LENGTH" text={String(m.seqLength)} colour={MINT} count={32}
-        fraction={(m.seqLength - 1) / 31} onFraction={setLen} strong={[15 / 31, 1]} thin={[7 / 31, 23 / 31]} />
-      <Bar view={view} infoId="note_length" live="noteLen" label="NOTE LENGTH" text={m.globalNoteLen + "%"} colour={MINT} count={101}
-        fraction={m.globalNoteLen / 100} onFraction={setNote} strong={[0.5]} thin={[0.25, 0.75]} />
+      <Bar view={view} infoId="seq_len" live="seqLen" label="SEQ LENGTH" text={String(seqLen)} colour={MINT} count={32}
+        fraction={(seqLen - 1) / 31} onFraction={setLen} strong={[15 / 31, 1]} thin={[7 / 31, 23 / 31]} />
+      <Bar view={view} infoId="note_length" live="noteLen" label="NOTE LENGTH" text={noteLen + "%"} colour={MINT} count={101}
+        fraction={noteLen / 100} onFraction={setNote} strong={[0.5]} thin={[0.25, 0.75]} />
       <div style={{ display: "flex", gap: 8, alignItems: "center" }}>
         <button
           type="button"
@@ -376,8 +384,9 @@ function PopupFrame({ width, height, pad, title, onClose, children, id }) {
 }
 
 export function MaskRow({ label, value, max, min = 0, color, onChange }) {
-  const track = useRangeTrack(value, max, min, onChange);
-  const f = max > 0 ? value / max : 0;
+  const shown = shownIn(value, min, max);
+  const track = useRangeTrack(shown, max, min, onChange);
+  const f = max > 0 ? shown / max : 0;
   return (
     <div data-mask-row={label} style={{ display: "flex", alignItems: "center", gap: 12, height: 44 }}>
       <span style={{ width: 88, fontFamily: "'Space Grotesk', sans-serif", fontSize: 18, fontWeight: 700, color }}>{label}</span>
@@ -391,7 +400,7 @@ export function MaskRow({ label, value, max, min = 0, color, onChange }) {
         {Array.from({ length: max + 1 }, (_, i) => (
           <span key={i} style={{
             position: "absolute", left: `${max > 0 ? (i / max) * 100 : 0}%`, top: 20, width: 1, height: 5,
-            background: color, opacity: i <= value ? 0.8 : 0.25,
+            background: color, opacity: i <= shown ? 0.8 : 0.25,
           }} />
         ))}
         <span style={{
@@ -399,20 +408,21 @@ export function MaskRow({ label, value, max, min = 0, color, onChange }) {
           background: color, boxShadow: `0 0 8px ${color}`, pointerEvents: "none",
         }} />
       </div>
-      <span data-value="" style={{ width: 40, fontSize: 22, fontWeight: 700, color, textAlign: "right" }}>{value}</span>
+      <span data-value="" style={{ width: 40, fontSize: 22, fontWeight: 700, color, textAlign: "right" }}>{shown}</span>
     </div>
   );
 }
 
 export function StepMaskPopup({ view }) {
   const { m, ms, us } = view;
-  const n = Math.max(1, m.maskLength);
+  // Drawn from the length the row can have; a shorter length keeps the stored pulses and rotation.
+  const n = shownInRange(RANGES.maskLength, m.maskLength);
   const dots = euclidMask(m.maskPulses, m.maskLength, m.maskRotate);
   return (
     <PopupFrame id="step-mask" width={560} height={360} pad="20px 28px" title="EUCLIDEAN MASK" onClose={() => us.setStepMaskOpen(false)}>
-      <MaskRow label="PULSES" value={m.maskPulses} max={m.maskLength} color="#f5d24e" onChange={ms.setMaskPulses} />
-      <MaskRow label="LENGTH" value={m.maskLength} max={16} min={1} color="#f08a3a" onChange={ms.setMaskLength} />
-      <MaskRow label="ROTATE" value={m.maskRotate} max={Math.max(0, m.maskLength - 1)} color="#5fb3ff" onChange={ms.setMaskRotate} />
+      <MaskRow label="PULSES" value={m.maskPulses} max={n} color="#f5d24e" onChange={ms.setMaskPulses} />
+      <MaskRow label="LENGTH" value={m.maskLength} max={RANGES.maskLength.max} min={RANGES.maskLength.min} color="#f08a3a" onChange={ms.setMaskLength} />
+      <MaskRow label="ROTATE" value={m.maskRotate} max={n - 1} color="#5fb3ff" onChange={ms.setMaskRotate} />
       <div data-mask-dots="" style={{ display: "flex", gap: 8, justifyContent: "center", marginTop: "auto", flexWrap: "wrap" }}>
         {dots.slice(0, n).map((on, j) => (
           <span key={j} data-lit={on ? "1" : "0"} style={{
@@ -429,8 +439,8 @@ export function HarmonicCompactor({ sqzHigh, sqzLow, setSqzHigh, setSqzLow, acce
   const { useState } = React;
   const [held, setHeld] = useState(null);
   const M = (400 - 28) / 2;
-  const hi = sqzHigh / 100;
-  const lo = sqzLow / 100;
+  const hi = shownIn(sqzHigh, 0, 100) / 100;
+  const lo = shownIn(sqzLow, 0, 100) / 100;
   const press = (which) => (e) => {
     if (e.button !== 0) return;
     e.preventDefault();
@@ -465,7 +475,8 @@ export function HarmonicCompactor({ sqzHigh, sqzLow, setSqzHigh, setSqzLow, acce
   );
   return (
     <div data-compactor="" style={{
-      position: "relative", width: 320, height: 400, background: "#100805", border: `2px solid ${accent}cc`, borderRadius: 14,
+      // The handles travel the whole 400 px inside the border.
+      position: "relative", width: 320, height: 400, boxSizing: "content-box", background: "#100805", border: `2px solid ${accent}cc`, borderRadius: 14,
       backgroundImage: "linear-gradient(rgba(255,255,255,0.03) 1px, transparent 1px), linear-gradient(90deg, rgba(255,255,255,0.03) 1px, transparent 1px)",
       backgroundSize: "20px 20px", overflow: "hidden",
     }}>
@@ -490,7 +501,7 @@ export function PitchSqueezePopup({ view }) {
     <PopupFrame id="pitch-squeeze" width={460} height={600} pad="22px 30px" title="PITCH SQUEEZE" onClose={() => us.setPitchSqueezeOpen(false)}>
       <div style={{ display: "flex", justifyContent: "space-between", fontSize: 11, fontWeight: 700, letterSpacing: "0.12em", marginBottom: 12 }}>
         <span>HARMONIC COMPACTOR</span>
-        <span style={{ color: AMBER }}>{`HI ${Math.round(m.sqzHigh)}% \u00b7 LO ${Math.round(m.sqzLow)}%`}</span>
+        <span style={{ color: AMBER }}>{`HI ${Math.round(shownIn(m.sqzHigh, 0, 100))}% \u00b7 LO ${Math.round(shownIn(m.sqzLow, 0, 100))}%`}</span>
       </div>
       <div style={{ display: "flex", justifyContent: "center" }}>
         <HarmonicCompactor sqzHigh={m.sqzHigh} sqzLow={m.sqzLow} setSqzHigh={view.pinSqzHigh} setSqzLow={view.pinSqzLow} accent={AMBER} />

@@ -6,6 +6,7 @@ import {
 } from "../logic/snapshotModel.js";
 import { maskLitAt, clamp } from "../logic/railControls.js";
 import { euclidMask } from "../logic/notes.js";
+import { RANGES, shownIn, shownInRange } from "../logic/ranges.js";
 import { startWindowDrag, useRangeTrack } from "./pointerDrag.js";
 import { SharedAnimations } from "./MainCanvas.jsx";
 import { useWindowFit } from "./windowFit.js";
@@ -44,8 +45,9 @@ export function SnapshotView({ view }) {
 }
 
 export function SnapMini({ label, value, max, min = 0, onChange }) {
-  const track = useRangeTrack(value, max, min, onChange);
-  const f = max > 0 ? value / max : 0;
+  const shown = shownIn(value, min, max);
+  const track = useRangeTrack(shown, max, min, onChange);
+  const f = max > 0 ? shown / max : 0;
   return (
     <div data-snap-mini={label} style={{ display: "flex", alignItems: "center", gap: 6, height: 18, color: AMBER }}>
       <span style={{ width: 72, flex: "none", fontSize: 11, fontWeight: 700 }}>{label}</span>
@@ -59,13 +61,13 @@ export function SnapMini({ label, value, max, min = 0, onChange }) {
         ))}
         <span style={{ position: "absolute", left: `${f * 100}%`, top: -2, bottom: -2, width: 6, marginLeft: -3, background: AMBER, pointerEvents: "none" }} />
       </div>
-      <span data-value="" style={{ width: 24, textAlign: "right", fontSize: 12, fontWeight: 700 }}>{value}</span>
+      <span data-value="" style={{ width: 24, textAlign: "right", fontSize: 12, fontWeight: 700 }}>{shown}</span>
     </div>
   );
 }
 
 export function VelKnob({ value, onChange }) {
-  const a = 0.75 * Math.PI + 1.5 * Math.PI * value;
+  const a = 0.75 * Math.PI + 1.5 * Math.PI * shownIn(value, 0, 1);
   const set = (v) => onChange(clamp(v, 0, 1));
   return (
     <svg
@@ -180,6 +182,7 @@ export function SnapshotPanel({ view }) {
   latest.current = { m, view };
 
   const active = m.snapActive;
+  const velLen = shownInRange(RANGES.snapVelLength, m.velLength);
   const slots = m.snapSlots;
   const offset = m.snapOffset[active] | 0;
 
@@ -331,9 +334,9 @@ export function SnapshotPanel({ view }) {
         <Group title="EUCLIDEAN.VELOCITY" colour={PINK}>
           <div style={{ display: "flex", gap: 8, alignItems: "center" }}>
             <div style={{ flex: 1 }}>
-              <SnapMini label="PULSE" value={m.velPulses} max={m.velLength} onChange={ms.setVelPulses} />
-              <SnapMini label="LENGTH" value={m.velLength} min={1} max={16} onChange={ms.setVelLength} />
-              <SnapMini label="ROTATION" value={m.velRotate} max={Math.max(1, m.velLength - 1)} onChange={ms.setVelRotate} />
+              <SnapMini label="PULSE" value={m.velPulses} max={velLen} onChange={ms.setVelPulses} />
+              <SnapMini label="LENGTH" value={m.velLength} min={RANGES.snapVelLength.min} max={RANGES.snapVelLength.max} onChange={ms.setVelLength} />
+              <SnapMini label="ROTATION" value={m.velRotate} max={Math.max(1, velLen - 1)} onChange={ms.setVelRotate} />
             </div>
             <VelKnob value={m.velAmount} onChange={ms.setVelAmount} />
           </div>

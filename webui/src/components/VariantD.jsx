@@ -13,6 +13,7 @@ import {
 } from "../logic/pipeline.js";
 import { usePadEditing } from "./padEditing.js";
 import { playheadStore, useCycleCounter } from "../logic/playheadStore.js";
+import { isCell } from "../logic/ranges.js";
 import { MainCanvas } from "./MainCanvas.jsx";
 import { SnapshotView } from "./SnapshotPanel.jsx";
 import { isFilledChord } from "../logic/harmony.js";
@@ -144,7 +145,7 @@ function VariantD() {
 
   const applyDoc = useCallback((doc, fromEngine) => {
     setMirror((cur) => {
-      const r = applyDocument(doc, cur, extraRef.current);
+      const r = applyDocument(doc, cur, fromEngine ? extraRef.current : { ...extraRef.current, preset: true });
       if (fromEngine) {
         Object.assign(lastSent.current, r.synced);
         if (r.syncedBlob !== undefined) lastSent.current.uiBlob = r.syncedBlob;
@@ -242,11 +243,12 @@ function VariantD() {
     ms.setParamsRaw((cur) => cur.map((p, i) => (i === cluster ? { ...p, [key]: value } : p)));
   }, [ms]);
   const toggleRestAt = useCallback((cluster, step) => {
-    if (cluster < 0 || step < 0) return;
+    if (!isCell(cluster, step)) return;
     ms.setRestSteps((cur) => cur.map((row, c) => (c === cluster ? row.map((v, s) => (s === step ? (v ? 0 : 1) : v)) : row)));
   }, [ms]);
   // A rested step is un-rested, otherwise its manual override flips.
   const togglePad = useCallback((cluster, step) => {
+    if (!isCell(cluster, step)) return;
     if (m.restSteps[cluster][step]) { toggleRestAt(cluster, step); return; }
     ms.setManualOverrides((cur) => cur.map((row, c) => (c === cluster ? row.map((v, s) => (s === step ? (v ? 0 : 1) : v)) : row)));
   }, [m.restSteps, ms, toggleRestAt]);

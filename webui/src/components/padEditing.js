@@ -8,6 +8,7 @@ import {
 } from "../logic/stepEditing.js";
 import { ratchetKey } from "../logic/stateModel.js";
 import { playheadStore } from "../logic/playheadStore.js";
+import { isCell } from "../logic/ranges.js";
 
 const flip = (v) => (v ? 0 : 1);
 
@@ -39,7 +40,7 @@ export function usePadEditing({ m, ms, ui, us, effectiveRaws, effectiveGates }) 
   const handlers = useMemo(() => {
     const now = () => cur.current;
     const toggleRest = (c, s) => {
-      if (c < 0 || s < 0) return;
+      if (!isCell(c, s)) return;
       ms.setRestSteps((t) => setCell(t, c, s, flip(t[c][s])));
     };
     const togglePadNow = (c, s) => {
@@ -169,7 +170,7 @@ export function usePadEditing({ m, ms, ui, us, effectiveRaws, effectiveGates }) 
     if (!ui.erasing) return undefined;
     const carve = () => {
       const { activeCluster: c, activeStep: s } = playheadStore.getSnapshot();
-      if (c < 0 || s < 0) return;
+      if (!isCell(c, s)) return;
       const key = c + "-" + s;
       if (key === lastErased.current) return;
       lastErased.current = key;

@@ -1,6 +1,7 @@
 // Note labels and step-mask helpers of the page.
 import { mod } from "./mod.js";
 import { SCALES_CENTS, NOTE_TO_SEMI, DEG_TO_IDX, INV_TO_OCT, parseChordToken, lookup } from "./tables.js";
+import { RANGES, shownInRange } from "./ranges.js";
 
 const NAMES = ["C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"];
 const clamp = (v, a, b) => Math.max(a, Math.min(b, v));
@@ -43,9 +44,10 @@ export function formatNote(midi, cents) {
   return name + octave;
 }
 
-// Step-mask flags: true marks a pulse, which mutes that step.
+// Step-mask flags: true marks a pulse, which mutes that step. The row is at most 16 long, as the
+// engine's masks are.
 export function euclidMask(pulses, length, rotate) {
-  const n = Math.max(1, Math.trunc(Number(length)) || 0);
+  const n = shownInRange(RANGES.maskLength, Number(length));
   const k = clamp(Math.trunc(Number(pulses)) || 0, 0, n);
   const flags = new Array(n).fill(false);
   for (let i = 0; i < k; i++) flags[Math.floor(i * n / k)] = true;

@@ -2,19 +2,25 @@
 // and only the parts that draw or react to it subscribe, so one step does not re-render the page.
 
 import { partnerOf } from "./pipeline.js";
+import { isCell } from "./ranges.js";
 
 export const IDLE_PLAYHEAD = Object.freeze({ activeCluster: -1, activeStep: -1, partnerCluster: -1, partnerStep: -1 });
 
 const FIELDS = ["activeCluster", "activeStep", "partnerCluster", "partnerStep"];
 
-// An event's detail as the page's playhead; a missing partner is -1.
+// An event's detail as the page's playhead. A place that names no cell of the tables (a cluster
+// outside 0..3, a step outside 0..7, anything not an integer) reads as none (-1), so what reads
+// the store never indexes a table with it; the same holds for the partner, which exists only
+// beside a playing step.
 export function playheadFromDetail(d) {
   const detail = d || {};
+  const active = isCell(detail.cluster, detail.step);
+  const partner = active && isCell(detail.partnerCluster, detail.partnerStep);
   return {
-    activeCluster: detail.cluster,
-    activeStep: detail.step,
-    partnerCluster: typeof detail.partnerCluster === "number" ? detail.partnerCluster : -1,
-    partnerStep: typeof detail.partnerStep === "number" ? detail.partnerStep : -1,
+    activeCluster: active ? detail.cluster : -1,
+    activeStep: active ? detail.step : -1,
+    partnerCluster: partner ? detail.partnerCluster : -1,
+    partnerStep: partner ? detail.partnerStep : -1,
   };
 }
 

@@ -5,15 +5,15 @@ import {
   MODE_NAMES, PAIR_OPS, NO_CHORD, composeChordToken, parseChordToken, progressionTokens, PROG_LIST,
 } from "./tables.js";
 import { readPreviewSlots } from "./snapshotModel.js";
+import { RANGES, clamp, inRange, readIn, readName, stepMaskIn } from "./ranges.js";
 
-const clamp = (v, a, b) => Math.max(a, Math.min(b, v));
 const isNum = (v) => typeof v === "number" && !Number.isNaN(v);
 // Integer as the document carries it: truncated, 0 for anything that is not a number.
 const int = (v) => (isNum(v) && Number.isFinite(v) ? Math.trunc(v) : 0);
 const isSet = (v) => v !== false && v !== 0 && v !== "" && v !== null && v !== undefined && !Number.isNaN(v);
 const has = (o, k) => Object.prototype.hasOwnProperty.call(o, k);
 const grid = (fill) => Array.from({ length: 4 }, () => Array.from({ length: 8 }, () => (typeof fill === "function" ? fill() : fill)));
-const from32 = (arr, conv) => Array.from({ length: 4 }, (_, c) => Array.from({ length: 8 }, (_, s) => conv(arr[c * 8 + s])));
+const from32idx = (fn) => Array.from({ length: 4 }, (_, c) => Array.from({ length: 8 }, (_, s) => fn(c, s)));
 
 export const DEFAULT_PARAMS = { density: 0.5, spread: 0.62, bias: -0.14, loop: 0.5 };
 export const PARAM_KEYS = ["density", "spread", "bias", "loop"];
@@ -88,6 +88,8 @@ export function midiOutCode(mode) {
   if (mode === "OFF") return 17;
   return isNum(mode) ? mode : 0;
 }
+/** The choice the MIDI OUT control shows: the one the engine's setter makes of the mode. */
+export const shownMidiOut = (mode) => midiOutFromDoc(inRange(RANGES.midiOutMode, midiOutCode(mode)));
 
 // uiBlob: compact JSON, keys in the order v, slots; cells in the order on, pitch, length.
 export function encodeUiBlob(snapSlots) {
@@ -283,11 +285,20 @@ export function pushChanges(m, last, E, extra = {}) {
  * `synced` the last-sent values that the engine already holds (for an engine
  * document the caller records them so nothing is echoed), `syncedBlob` the
  * preview text the engine holds.
+ *
+ * An engine document holds what the engine's setters stored and is taken as written. A saved
+ * preset (`extra.preset`) is outside input: every value is read into the range of the setter
+ * that will receive it, and one that cannot be read (wrong type, a name too long) keeps the
+ * page's current value, cell by cell.
  */
 export function applyDocument(doc, m, extra = {}) {
   if (!doc || typeof doc !== "object" || !Array.isArray(doc.slots)) {
     return { patch: {}, synced: {}, syncedBlob: undefined, ready: true };
   }
+  const preset = !!extra.preset;
+  // A number for range r: a preset's is read into the range (else `keep`); an engine
+  // document's goes through `engine`, the conversion its own key takes.
+  const num = (r, v, keep, engine) => (preset ? readIn(r, v, keep) : engine(v));
   const p = {};
   const syncedIds = [];
 
@@ -298,13 +309,19 @@ export function applyDocument(doc, m, extra = {}) {
   const chords = m.chordSlots.slice();
   for (let i = 0; i < Math.min(4, slots.length); i++) {
     const e = slots[i] && typeof slots[i] === "object" ? slots[i] : {};
-    for (const k of PARAM_KEYS) paramsRaw[i][k] = isNum(e[k]) ? e[k] : DEFAULT_PARAMS[k];
-    modes[i] = Math.max(0, MODE_NAMES.indexOf(e.mode));
-    speeds[i] = isNum(e.speedIdx) ? e.speedIdx : 3;
-    const deg = typeof e.deg === "string" && e.deg !== "" ? e.deg : "I";
-    const inv = typeof e.inv === "string" && e.inv !== "" ? e.inv : NO_CHORD;
-    // The "—" degree is what an empty slot sends, so it reads back as empty.
-    chords[i] = deg === NO_CHORD ? null : composeChordToken(deg, inv);
+    for (const k of PARAM_KEYS) {
+      paramsRaw[i][k] = num(RANGES[k], e[k], paramsRaw[i][k], (v) => (isNum(v) ? v : DEFAULT_PARAMS[k]));
+    }
+    const mode = MODE_NAMES.indexOf(e.mode);
+    modes[i] = mode < 0 && preset ? modes[i] : Math.max(0, mode);
+    speeds[i] = num(RANGES.speedIdx, e.speedIdx, speeds[i], (v) => (isNum(v) ? v : 3));
+    const chord = preset ? readName(e.deg, null) !== null && readName(e.inv, null) !== null : true;
+    if (chord) {
+      const deg = typeof e.deg === "string" && e.deg !== "" ? e.deg : "I";
+      const inv = typeof e.inv === "string" && e.inv !== "" ? e.inv : NO_CHORD;
+      // The "—" degree is what an empty slot sends, so it reads back as empty.
+      chords[i] = deg === NO_CHORD ? null : composeChordToken(deg, inv);
+    }
   }
   p.paramsRaw = paramsRaw;
   p.clusterModeIdx = modes;
@@ -314,52 +331,83 @@ export function applyDocument(doc, m, extra = {}) {
   p.chordSlots = sequencerEcho(slots, m, extra.seqOverrideChord) ? m.chordSlots : chords;
   syncedIds.push("paramsRaw", "clusterModeIdx", "speeds", "chords");
 
-  if (typeof doc.scale === "string") { p.scale = doc.scale; syncedIds.push("scale"); }
-  if (typeof doc.key === "string") { p.musicKey = doc.key; syncedIds.push("musicKey"); }
-  if (isNum(doc.divMult)) { p.divMult = doc.divMult; syncedIds.push("divMult"); }
+  const text = (v, keep) => (preset ? readName(v, keep) : typeof v === "string" ? v : keep);
+  const scale = text(doc.scale, undefined);
+  if (scale !== undefined) { p.scale = scale; syncedIds.push("scale"); }
+  const key = text(doc.key, undefined);
+  if (key !== undefined) { p.musicKey = key; syncedIds.push("musicKey"); }
+  const asIs = (v) => (isNum(v) ? v : undefined);
+  const divMult = num(RANGES.divMult, doc.divMult, undefined, asIs);
+  if (divMult !== undefined) { p.divMult = divMult; syncedIds.push("divMult"); }
   if (has(doc, "locked")) { p.locked = isSet(doc.locked); syncedIds.push("locked"); }
-  if (isNum(doc.midiOutMode)) { p.midiOutMode = midiOutFromDoc(doc.midiOutMode); syncedIds.push("midiOutMode"); }
+  const midiOut = num(RANGES.midiOutMode, doc.midiOutMode, undefined, asIs);
+  if (midiOut !== undefined) { p.midiOutMode = midiOutFromDoc(midiOut); syncedIds.push("midiOutMode"); }
 
-  if (Array.isArray(doc.manualOverrides)) { p.manualOverrides = from32(doc.manualOverrides, int); syncedIds.push("manualOverrides"); }
-  if (Array.isArray(doc.restSteps)) { p.restSteps = from32(doc.restSteps, int); syncedIds.push("restSteps"); }
+  // A 4 x 8 table: each cell converted, or in a preset kept as it is when it cannot be read.
+  const table = (arr, cur, engine, read) => from32idx((c, s) => {
+    const v = arr[c * 8 + s];
+    return preset ? read(v, cur[c][s]) : engine(v);
+  });
+  const flag = (v, keep) => (typeof v === "number" && Number.isFinite(v) ? inRange(RANGES.flag, v !== 0 ? 1 : 0) : keep);
+  if (Array.isArray(doc.manualOverrides)) { p.manualOverrides = table(doc.manualOverrides, m.manualOverrides, int, flag); syncedIds.push("manualOverrides"); }
+  if (Array.isArray(doc.restSteps)) { p.restSteps = table(doc.restSteps, m.restSteps, int, flag); syncedIds.push("restSteps"); }
   const fixed = (v) => {
     const n = Number(v);
     return Number.isFinite(n) && n >= 0 ? n : null;
   };
-  if (Array.isArray(doc.detPitch)) { p.detRaws = from32(doc.detPitch, fixed); syncedIds.push("detRaws"); }
-  if (Array.isArray(doc.detGate)) { p.detGates = from32(doc.detGate, fixed); syncedIds.push("detGates"); }
+  // The setter's rule: a negative value is none, one above 1 is 1.
+  const readFixed = (v, keep) => (typeof v === "number" && v < 0 ? null : readIn(RANGES.fixed, v, keep));
+  if (Array.isArray(doc.detPitch)) { p.detRaws = table(doc.detPitch, m.detRaws, fixed, readFixed); syncedIds.push("detRaws"); }
+  if (Array.isArray(doc.detGate)) { p.detGates = table(doc.detGate, m.detGates, fixed, readFixed); syncedIds.push("detGates"); }
 
   const synced = {};
   const maskKeys = ["maskPulses", "maskLength", "maskRotate"];
   if (maskKeys.some((k) => isNum(doc[k]))) {
-    for (const k of maskKeys) if (isNum(doc[k])) p[k] = doc[k];
+    if (preset) {
+      const [mp, ml, mr] = maskKeys.map((k) => readIn({ min: -Infinity, max: Infinity }, doc[k], m[k]));
+      Object.assign(p, stepMaskIn(mp, ml, mr));
+    } else {
+      for (const k of maskKeys) if (isNum(doc[k])) p[k] = doc[k];
+    }
     synced.stepMask = maskText(isNum(doc.maskPulses) ? doc.maskPulses : 0,
       isNum(doc.maskLength) ? doc.maskLength : 8, isNum(doc.maskRotate) ? doc.maskRotate : 2);
   }
-  if (isNum(doc.seqOffset)) { p.seqOffset = doc.seqOffset; syncedIds.push("seqOffset"); }
-  if (isNum(doc.globalNoteLen)) { p.globalNoteLen = doc.globalNoteLen; syncedIds.push("globalNoteLen"); }
-  if (isNum(doc.pitchSqzHi)) { p.sqzHigh = Math.round(doc.pitchSqzHi * 100); syncedIds.push("sqzHigh"); }
-  if (isNum(doc.pitchSqzLo)) { p.sqzLow = Math.round(doc.pitchSqzLo * 100); syncedIds.push("sqzLow"); }
+  const seqOffset = num(RANGES.seqOffset, doc.seqOffset, undefined, asIs);
+  if (seqOffset !== undefined) { p.seqOffset = seqOffset; syncedIds.push("seqOffset"); }
+  const noteLen = num(RANGES.globalNoteLen, doc.globalNoteLen, undefined, asIs);
+  if (noteLen !== undefined) { p.globalNoteLen = noteLen; syncedIds.push("globalNoteLen"); }
+  const sqzHi = num(RANGES.pitchSqz, doc.pitchSqzHi, undefined, asIs);
+  if (sqzHi !== undefined) { p.sqzHigh = Math.round(sqzHi * 100); syncedIds.push("sqzHigh"); }
+  const sqzLo = num(RANGES.pitchSqz, doc.pitchSqzLo, undefined, asIs);
+  if (sqzLo !== undefined) { p.sqzLow = Math.round(sqzLo * 100); syncedIds.push("sqzLow"); }
 
   if (Array.isArray(doc.holdCount) && Array.isArray(doc.holdMuted)) {
-    p.stepHolds = Array.from({ length: 4 }, (_, c) => Array.from({ length: 8 }, (_, s) => {
+    p.stepHolds = from32idx((c, s) => {
       const i = c * 8 + s;
-      return { count: clamp(int(doc.holdCount[i]) || 1, 1, 8), muted: isSet(doc.holdMuted[i]) ? 1 : 0 };
-    }));
+      const cur = m.stepHolds[c][s] || { count: 1, muted: 0 };
+      if (preset) return { count: readIn(RANGES.stepCount, doc.holdCount[i], cur.count), muted: flag(doc.holdMuted[i], cur.muted) };
+      return { count: inRange(RANGES.stepCount, int(doc.holdCount[i]) || 1), muted: isSet(doc.holdMuted[i]) ? 1 : 0 };
+    });
     syncedIds.push("stepHolds");
   }
   if (Array.isArray(doc.ratchetCount) && Array.isArray(doc.ratchetShape) && Array.isArray(doc.ratchetDecay)) {
     const r = {};
     each32((c, s) => {
       const i = c * 8 + s;
-      const count = int(doc.ratchetCount[i]) || 1;
-      if (count <= 1) return;
+      const key = ratchetKey(c, s);
+      const count = doc.ratchetCount[i];
+      if (preset && !isNum(count)) {
+        if (m.ratchets[key]) r[key] = m.ratchets[key];
+        return;
+      }
+      const n = int(count) || 1;
+      if (n <= 1) return;
       const shape = doc.ratchetShape[i];
       const decay = doc.ratchetDecay[i];
-      r[ratchetKey(c, s)] = {
-        count: clamp(count, 1, 8),
-        timing: clamp(isNum(shape) ? shape : 0.5, 0, 1),
-        decay: clamp(Math.round(isNum(decay) ? decay * 100 : 0), 0, 100),
+      r[key] = {
+        count: inRange(RANGES.stepCount, n),
+        timing: inRange(RANGES.unit, isNum(shape) ? shape : 0.5),
+        decay: clamp(Math.round(isNum(decay) ? inRange(RANGES.unit, decay) * 100 : 0), 0, 100),
       };
     });
     p.ratchets = r;
@@ -367,13 +415,14 @@ export function applyDocument(doc, m, extra = {}) {
   }
   if (has(doc, "linkedMode")) { p.linkedMode = isSet(doc.linkedMode); syncedIds.push("linkedMode"); }
   if (Array.isArray(doc.pairOps)) {
-    p.pairOps = [0, 1, 2].map((i) => PAIR_OPS[clamp(int(doc.pairOps[i]), 0, 3)]);
+    p.pairOps = [0, 1, 2].map((i) => (preset && !isNum(doc.pairOps[i]) ? m.pairOps[i] : PAIR_OPS[inRange(RANGES.pairOp, int(doc.pairOps[i]))]));
     syncedIds.push("pairOps");
   }
-  if (isNum(doc.seqLength)) { p.seqLength = clamp(int(doc.seqLength), 1, 32); syncedIds.push("seqLength"); }
+  if (isNum(doc.seqLength)) { p.seqLength = inRange(RANGES.seqLength, int(doc.seqLength)); syncedIds.push("seqLength"); }
   if (Array.isArray(doc.slotStart) && Array.isArray(doc.slotEnd)) {
-    p.slotStart = [0, 1, 2, 3].map((i) => clamp(int(doc.slotStart[i]), 0, 7));
-    p.slotEnd = [0, 1, 2, 3].map((i) => (doc.slotEnd[i] == null ? 7 : clamp(int(doc.slotEnd[i]), 0, 7)));
+    const ix = (v, keep, missing) => (preset ? readIn(RANGES.stepIndex, v, keep) : v == null ? missing : inRange(RANGES.stepIndex, int(v)));
+    p.slotStart = [0, 1, 2, 3].map((i) => ix(doc.slotStart[i], m.slotStart[i], 0));
+    p.slotEnd = [0, 1, 2, 3].map((i) => ix(doc.slotEnd[i], m.slotEnd[i], 7));
     syncedIds.push("slotRange");
   }
 
@@ -392,18 +441,21 @@ export function applyDocument(doc, m, extra = {}) {
   }
   if (Array.isArray(doc.snapVelPulses) && doc.snapVelPulses.length > 0) {
     const first = (k) => (Array.isArray(doc[k]) ? doc[k][0] : undefined);
-    p.velPulses = clamp(int(first("snapVelPulses")), 0, 16);
-    p.velLength = clamp(int(first("snapVelLength")) || 8, 1, 16);
-    p.velRotate = clamp(int(first("snapVelRotate")), 0, 15);
-    p.velAmount = velKnobFromAmount(first("snapVelAmount"));
+    // A preset's value that cannot be read keeps the page's; the engine's take the document's rules.
+    const vel = (k, keep, engine) => (preset && !isNum(first(k)) ? keep : engine(first(k)));
+    p.velPulses = vel("snapVelPulses", m.velPulses, (v) => inRange(RANGES.snapVelPulses, int(v)));
+    p.velLength = vel("snapVelLength", m.velLength, (v) => inRange(RANGES.snapVelLength, int(v) || 8));
+    p.velRotate = vel("snapVelRotate", m.velRotate, (v) => inRange(RANGES.snapVelRotate, int(v)));
+    p.velAmount = vel("snapVelAmount", m.velAmount, velKnobFromAmount);
     syncedIds.push("velMask");
   }
+  const perSnapshot = (arr, cur, engine) => [0, 1, 2, 3].map((i) => (preset && !isNum(arr[i]) ? cur[i] : engine(arr[i])));
   if (Array.isArray(doc.snapRepeats)) {
-    p.snapRepeats = [0, 1, 2, 3].map((i) => clamp(int(doc.snapRepeats[i]) || 4, 1, 16));
+    p.snapRepeats = perSnapshot(doc.snapRepeats, m.snapRepeats, (v) => inRange(RANGES.snapRepeats, int(v) || 4));
     syncedIds.push("snapRepeats");
   }
   if (Array.isArray(doc.snapOffset)) {
-    p.snapOffset = [0, 1, 2, 3].map((i) => clamp(int(doc.snapOffset[i]), 0, 16));
+    p.snapOffset = perSnapshot(doc.snapOffset, m.snapOffset, (v) => inRange(RANGES.snapOffset, int(v)));
     syncedIds.push("snapOffset");
   }
   if (has(doc, "snapAutoplay")) { p.snapAutoplay = isSet(doc.snapAutoplay); syncedIds.push("snapAutoplay"); }

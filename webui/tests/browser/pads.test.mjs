@@ -194,6 +194,19 @@ test('ERASER TAP follows the playhead events', async () => {
             after: [{ cluster: 3, step: 0 }],
             want: [7, 8, 10, 20],
         },
+        // Places outside the clusters or steps are no place: ignored by every gesture.
+        { name: 'a tap on a playhead outside the clusters changes nothing', heads: [{ cluster: 9, step: 3 }], during: [], want: [10] },
+        { name: 'a tap on a playhead past the last step changes nothing', heads: [{ cluster: 1, step: 8 }], during: [], want: [10] },
+        { name: 'a tap on a playhead that is not a number changes nothing', heads: [{ cluster: 'x', step: {} }], during: [], want: [10] },
+        { name: 'a tap after the playhead left the clusters changes nothing', heads: [{ cluster: 1, step: 5 }, { cluster: 4, step: 0 }], during: [], want: [10] },
+        {
+            name: 'holding while the playhead leaves the clusters and steps carves only real steps',
+            heads: [{ cluster: 9, step: 3 }],
+            during: [{ cluster: 4, step: 0 }, { cluster: 0, step: 3 }, { cluster: 2, step: 8 }, { cluster: 1.5, step: 1 },
+                { cluster: 3, step: -4 }, { cluster: 2, step: 6, partnerCluster: 7, partnerStep: 6 }, { cluster: null, step: null }],
+            after: [{ cluster: 3, step: 1 }],
+            want: [3, 10, 22],
+        },
     ];
     for (const c of cases) {
         // A reload clears the playhead; each case starts from its own reports.
@@ -215,8 +228,9 @@ test('ERASER TAP follows the playhead events', async () => {
         const ev = await sentSince(base);
         const cells = ev.length ? cellsOf(ev, 'setRest') : rests;
         assert.deepEqual(cells.map((v, i) => (v ? i : -1)).filter((i) => i >= 0), c.want, c.name);
+        assert.deepEqual(h.errors, [], c.name);
+        assert.equal(await h.page.locator('[data-quill-scan]').count(), 1, `${c.name}: the view is still there`);
     }
-    assert.deepEqual(h.errors, []);
 });
 
 test('range handles drag to setSlotRange', async () => {

@@ -148,3 +148,43 @@ test('a refused write says "not saved" and keeps the store; two pages keep each 
         await h.close();
     }
 });
+
+test('damaged preset records load within the setters\' ranges, with the events that go out', async () => {
+    const base = engineDocument();
+    const slot0 = (over) => [{ ...base.slots[0], ...over }, ...base.slots.slice(1)];
+    const records = [
+        // name, record fields, the non-slot events the load sends, the NOTE LENGTH shown
+        ['long scale', { scale: 'X'.repeat(3000) }, [], '65%'],
+        ['huge divMult', { divMult: 1e9 }, [['setDivMult', { idx: 6 }]], '65%'],
+        ['negative note length', { globalNoteLen: -50 }, [['setGlobalNoteLen', { len: 0 }]], '0%'],
+        ['note length a text', { globalNoteLen: '90' }, [], '65%'],
+        ['huge squeeze', { pitchSqzHi: 1e9 }, [['setSqzHi', { value: 1 }]], '65%'],
+        ['huge speed', { slots: slot0({ speedIdx: 99 }) }, [], '65%'],
+    ];
+    const storage = Object.fromEntries(records.map(([name, fields]) => [name, { ...base, ...fields, _savedAt: 1 }]));
+    const h = await openPage({ storage: { [KEY]: JSON.stringify(storage) } });
+    try {
+        const { page } = h;
+        await ready(h, base);
+        for (const [name, , want, noteLength] of records) {
+            // Each load starts from the engine's document, applied and synced.
+            await h.fire('fullState', base);
+            await nextFrames(page);
+            await openList(h);
+            const since = (await h.events()).length;
+            await page.click(`[data-preset-entry="${name}"]`);
+            // The load has rendered when the name field shows the preset; its events follow the render.
+            await page.waitForFunction((n) => document.querySelector('[data-preset-name]').value === n, name);
+            await nextFrames(page);
+            const sent = (await h.events()).slice(since);
+            const others = sent.filter((e) => !/^setSlot/.test(e.name)).map((e) => [e.name, e.payload]);
+            assert.deepEqual(others, want, name);
+            const speeds = sent.filter((e) => e.name === 'setSlotSpeed').map((e) => e.payload.idx);
+            assert.deepEqual(speeds, name === 'huge speed' ? [6, 3, 4, 3] : [], `${name}: rates`);
+            assert.equal(await page.textContent('[data-info-id="note_length"] [data-value]'), noteLength, name);
+            assert.deepEqual(h.errors, [], name);
+        }
+    } finally {
+        await h.close();
+    }
+});
