@@ -8,6 +8,7 @@ import {
 import { euclidMask } from "../logic/notes.js";
 import { useTrackPointer, startWindowDrag, useRangeTrack } from "./pointerDrag.js";
 import { SnapSeqButton } from "./SnapshotCapture.jsx";
+import { AlgoInfoCard } from "./GuidanceLayer.jsx";
 
 const RAIL_EASE = "260ms cubic-bezier(0.34, 1.56, 0.64, 1)";
 const SAGE = "#8fb3a3";
@@ -216,7 +217,6 @@ export function GlobalRail({ view }) {
     onPrev: () => { const i = stepStopped(index, -1, count); if (i !== index) set(i); },
     onNext: () => { const i = stepStopped(index, 1, count); if (i !== index) set(i); },
   });
-  const AlgoInfoCard = window.AlgoInfoCard;
 
   return (
     <div
@@ -273,7 +273,7 @@ export function GlobalRail({ view }) {
             </RowBox>
           </div>
           <SnapSeqButton view={view} />
-          {AlgoInfoCard && !ui.snapSeqActive ? <AlgoInfoCard view={view} /> : null}
+          {!ui.snapSeqActive ? <AlgoInfoCard view={view} /> : null}
         </>
       )}
     </div>

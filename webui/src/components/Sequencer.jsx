@@ -1,11 +1,8 @@
 // Step pads of one cluster, drawn as an octagon with step 0 on the top edge and the steps
-// running clockwise, and the linked mode's per-cluster wall-clock playheads. The cluster
-// panels, editing overlays and popups are bundled here too and published for the main view.
+// running clockwise, and the linked mode's per-cluster wall-clock playheads.
 import { octagonPadPositions, octagonPath, TAU } from "../logic/octagon.js";
 import { rangeWindow, inRange, pitchColour, buildClusterSubseq } from "../logic/padRules.js";
 import { allClusterSlots, slotAt, idleHeads, walkKey } from "../logic/parallelPlayheads.js";
-import { ClusterArea } from "./ClusterArea.jsx";
-import { StepEditPopups, MinimalHintPanel } from "./StepEditPopups.jsx";
 
 const PLAYHEAD_DEFAULT = "#ff2bd6";
 const RANGE_GREEN = "#b5f5a8";
@@ -296,7 +293,7 @@ function RangeHandle({ which, mid, s, showLabel, onDown, onEnter, onLeave }) {
   );
 }
 
-function OctagonSequencer(props) {
+export function OctagonSequencer(props) {
   const { useState } = React;
   const {
     size: s, index, steps, stepRaws, active = null, accent = "#e89318", shapeColor, playheadColor = PLAYHEAD_DEFAULT,
@@ -392,7 +389,7 @@ function OctagonSequencer(props) {
  * Linked mode's playheads: one wall-clock walk per cluster, restarted from zero whenever an
  * input changes. State changes only when some cluster's step or triplet does.
  */
-function useParallelPlayheads(o) {
+export function useParallelPlayheads(o) {
   const { useState, useEffect, useRef } = React;
   const [heads, setHeads] = useState(idleHeads);
   const optsRef = useRef(o);
@@ -425,5 +422,4 @@ function useParallelPlayheads(o) {
 
 Object.assign(window, {
   OctagonSequencer, useParallelPlayheads, octagonPadPositions, octagonPath, buildClusterSubseq, TAU,
-  ClusterArea, StepEditPopups, MinimalHintPanel,
 });
