@@ -2,7 +2,7 @@
 import * as T from "../logic/tables.js";
 import { topButtonRight, cameraColRight } from "../logic/railControls.js";
 import { snapRunState } from "../logic/snapshotModel.js";
-import { StackButton, GutterButtons, LogoPill, LockFlash, PITCH_COLOUR, RHYTHM_COLOUR } from "./LayoutParts.jsx";
+import { StackButton, STACK_BUTTON_CSS, GutterButtons, LogoPill, LockFlash, PITCH_COLOUR, RHYTHM_COLOUR } from "./LayoutParts.jsx";
 import { GlobalRail, BottomLeftBlock, StepMaskPopup, PitchSqueezePopup } from "./GlobalRail.jsx";
 import { SnapshotCamera } from "./SnapshotCapture.jsx";
 import { SHARED_ANIMATIONS_CSS } from "./animations.js";
@@ -67,6 +67,7 @@ function LeftRail({ view }) {
       background: `radial-gradient(circle at 100% 0%, rgba(185,124,255,0.10), transparent 40%), linear-gradient(90deg, rgba(232,147,24,0.06), transparent 30%), ${T.DTheme.panel}`,
       borderRight: `1px solid ${T.DTheme.panelEdge}`,
     }}>
+      <style>{STACK_BUTTON_CSS}</style>
       <RailHeader top="CLUSTER" bottom="MODS" infoId="algo_mods" />
       <StackButton a="SQWZ" b="NOTES" data-info-id="sqz_notes" accent={PITCH_COLOUR} active={squeezeOn} disabled={minimal}
         style={sel(squeezeOn, algoFlash)} onClick={() => { us.setLeftBtn("SQZ"); us.setPitchSqueezeOpen(true); }} />

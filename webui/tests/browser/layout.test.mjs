@@ -5,6 +5,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { openPage, nextFrames } from './harness.mjs';
 import { engineDocument, waitReady } from './stateDocument.mjs';
+import { screenshot } from './shots.mjs';
 import { progressionTokens, parseChordToken, PROG_LIST } from '../../src/logic/tables.js';
 
 let h;
@@ -187,6 +188,54 @@ test('autoplay: the override goes out before the value, and the cluster controls
     await start({ snapAutoplay: 1, snapHas: [0, 0, 0, 0] });
     assert.equal(await h.page.$('[data-quill-scan].snapseq-engaged'), null);
     assert.equal(await h.page.getAttribute('[data-snap-seq-button]', 'data-label'), 'OPEN');
+    assert.deepEqual(h.errors, []);
+});
+
+test('while snapshots play the left rail\'s modifier buttons dim, active, idle or disabled alike', async () => {
+    const dimmed = ['step_mask', 'link_pair', 'add_triplet', 'hold_steps', 'add_ratch'];
+    const looks = () => h.page.$$eval('[data-left-rail] [data-stack-button]', (els) => Object.fromEntries(els.map((e) => {
+        const cs = getComputedStyle(e);
+        return [e.getAttribute('data-info-id'), { opacity: Number(cs.opacity), filter: cs.filter, pointer: cs.pointerEvents }];
+    })));
+    // Waits out the dimming ease: every button at its resting look.
+    const settled = (want) => h.page.waitForFunction((w) => [...document.querySelectorAll('[data-left-rail] [data-stack-button]')]
+        .every((e) => Math.abs(Number(getComputedStyle(e).opacity) - w[e.getAttribute('data-info-id')]) < 1e-3), want, { timeout: 20000 });
+    const engagedLook = { opacity: 0.4, filter: 'grayscale(0.62) brightness(0.92)', pointer: 'none' };
+    const cases = [
+        // title, document, minimal display, expected looks of the dimmed buttons and of SQWZ NOTES
+        ['engaged, BOOLEANS lit', { snapAutoplay: 1, snapHas: [1, 0, 0, 0], linkedMode: 1 }, false,
+            engagedLook, { opacity: 1, filter: 'none', pointer: 'auto' }],
+        ['engaged in the minimal display: the dimming wins over the disabled look', { snapAutoplay: 1, snapHas: [1, 0, 0, 0] }, true,
+            engagedLook, { opacity: 0.45, filter: 'saturate(0.2)', pointer: 'auto' }],
+        ['not engaged: live', { snapAutoplay: 0, snapHas: [1, 0, 0, 0], linkedMode: 1 }, false,
+            { opacity: 1, filter: 'none', pointer: 'auto' }, { opacity: 1, filter: 'none', pointer: 'auto' }],
+    ];
+    // ADD TRIPLETS lit throughout (a page-only switch the documents leave alone).
+    await start({});
+    await h.page.click('[data-info-id="add_triplet"]');
+    await settle();
+    assert.equal(await h.page.getAttribute('[data-info-id="add_triplet"]', 'data-active'), '1');
+    for (const [title, doc, minimal, want, squeeze] of cases) {
+        await start(doc);
+        if (minimal) {
+            await h.page.locator('[data-info-id="hide_details"]').dispatchEvent('click');
+            await settle();
+        }
+        try {
+            await settled({ ...Object.fromEntries(dimmed.map((id) => [id, want.opacity])), sqz_notes: squeeze.opacity });
+            const seen = await looks();
+            for (const id of dimmed) assert.deepEqual(seen[id], want, `${title}: ${id}`);
+            assert.deepEqual(seen.sqz_notes, squeeze, `${title}: SQWZ NOTES`);
+            if (title.startsWith('engaged, BOOLEANS')) await screenshot(h.page, 'rail-engaged');
+        } finally {
+            if (minimal) {
+                await h.page.locator('[data-info-id="hide_details"]').dispatchEvent('click');
+                await settle();
+            }
+        }
+    }
+    await h.page.click('[data-info-id="add_triplet"]');
+    await settle();
     assert.deepEqual(h.errors, []);
 });
 
