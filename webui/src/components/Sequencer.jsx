@@ -264,8 +264,10 @@ function TripletDot({ d, s, r, verts, on, masked, playing, color, playheadColor,
     <g data-triplet={d} data-on={on ? 1 : 0} data-playing={playing ? 1 : 0} opacity={masked && !on ? 0.45 : 1}>
       <line x1={(v.x / len) * r} y1={(v.y / len) * r} x2={x} y2={y} stroke={stemColour} strokeWidth={1.2}
         strokeOpacity={on ? 0.7 : 0.32} style={noPointer} />
-      {maskedLook && <circle cx={x} cy={y} r={dotR + 1.5} fill="none" stroke="#ff2a2a" style={noPointer} />}
-      {playing && <circle cx={x} cy={y} r={dotR + 5} fill="none" stroke={playheadColor} strokeOpacity={0.6} style={noPointer} />}
+      {maskedLook && <circle cx={x} cy={y} r={dotR + 1.5} fill="none" stroke="#ff2a2a" data-triplet-ring="masked"
+        style={{ pointerEvents: "none", filter: "drop-shadow(0 0 2px #ff2a2a) drop-shadow(0 0 4px rgba(255, 42, 42, 0.6))" }} />}
+      {playing && <circle cx={x} cy={y} r={dotR + 5} fill="none" stroke={playheadColor} strokeOpacity={0.6} data-triplet-ring="playing"
+        style={{ pointerEvents: "none", filter: `drop-shadow(0 0 3px ${playheadColor}) drop-shadow(0 0 6px ${playheadColor})` }} />}
       <circle cx={x} cy={y} r={dotR} fill={fill} stroke={rim} strokeOpacity={playing || on ? 1 : 0.45} strokeWidth={playing ? 2 : 1} style={noPointer} />
       <circle cx={x} cy={y} r={dotR + 4} fill="transparent" style={{ pointerEvents: "all", cursor: "pointer" }}
         onClick={(e) => { e.stopPropagation(); if (onToggle) onToggle(d); }} />

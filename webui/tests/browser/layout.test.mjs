@@ -282,3 +282,48 @@ test('camera and SNAPSHOT SEQUENCER button open and close the snapshot window; i
     await h.page.evaluate(() => { const b = window.__JUCE__.backend; b.emitEvent = b.__emit; });
     assert.deepEqual(h.errors, []);
 });
+
+test('the camera glows pink at rest, orange while clicked, pulses while armed, on its timings', async () => {
+    // A page of its own: the click arms the camera for 10 s and opens the snapshot window.
+    const own = await openPage();
+    try {
+        await own.waitForEvent('requestFullState', { timeout: 60000 });
+        await own.fire('fullState', engineDocument({ snapAutoplay: 0, snapHas: [0, 0, 0, 0] }));
+        await waitReady(own.page);
+        // Each state read in one go, before the click's 280 ms animation can move on.
+        const looks = await own.page.evaluate(async () => {
+            const wrap = document.querySelector('.snap-cam-wrap');
+            const look = (sel) => {
+                const cs = getComputedStyle(sel ? wrap.querySelector(sel) : wrap);
+                return { filter: cs.filter, animation: `${cs.animationName} ${cs.animationDuration} ${cs.animationIterationCount}` };
+            };
+            const rest = { wrap: look() };
+            wrap.click();
+            await Promise.resolve();
+            const clicked = { wrap: look(), blade: look('.snap-blade'), flash: look('.snap-cam-flash'), hotshoe: look('.snap-cam-hotshoe') };
+            return { rest, clicked, clickedClass: wrap.className };
+        });
+        await own.page.waitForFunction(() => !document.querySelector('.snap-cam-wrap').classList.contains('snap-cam-clicked'), null, { timeout: 20000 });
+        const armed = await own.page.$eval('.snap-cam-wrap', (e) => {
+            const cs = getComputedStyle(e);
+            return { animation: `${cs.animationName} ${cs.animationDuration} ${cs.animationIterationCount}` };
+        });
+        assert.match(looks.clickedClass, /snap-cam-clicked/);
+        const cases = [
+            // what, seen, colour in its glow (or null), animation
+            ['at rest', looks.rest.wrap, 'rgba(255, 179, 217, 0.9)', 'none 0s 1'],
+            ['clicked', looks.clicked.wrap, 'rgb(255, 157, 46)', 'none 0s 1'],
+            ['blades while clicked', looks.clicked.blade, null, 'snapBladeShow 0.26s 1'],
+            ['flash while clicked', looks.clicked.flash, null, 'snapCamFlashBurst 0.14s 1'],
+            ['hot shoe while clicked', looks.clicked.hotshoe, null, 'snapCamHotshoePulse 0.14s 1'],
+            ['armed after the click', armed, null, 'snapCamArmedPulse 1.1s infinite'],
+        ];
+        for (const [what, seen, colour, animation] of cases) {
+            if (colour) assert.ok(seen.filter.includes(`drop-shadow(${colour}`), `${what}: ${seen.filter}`);
+            assert.equal(seen.animation, animation, what);
+        }
+        assert.deepEqual(own.errors, []);
+    } finally {
+        await own.close();
+    }
+});
