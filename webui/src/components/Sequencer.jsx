@@ -80,7 +80,8 @@ const HALO_RINGS = [
 // animations move only that layer's opacity and scale, so the compositor plays them without
 // painting the pads again on every frame. It stays mounted (hidden while its pair is silent);
 // each new key restarts its rings' animations in place, which looks like a fresh mount. The
-// animations are looked up once, after the first frame, when styles are up to date.
+// animations are looked up once, after the first frame, when styles are up to date. It is
+// centred in the octagon's positioned box, which has the octagon's size.
 function PairHalo({ r, size, flash }) {
   const { useRef, useEffect, useLayoutEffect } = React;
   const ref = useRef(null);
