@@ -5,6 +5,7 @@ import { disabledSteps as disabledTable, walkedSteps } from "../logic/padRules.j
 import { ratchetKey } from "../logic/stateModel.js";
 import { usePlayhead, clusterPlayState } from "../logic/playheadStore.js";
 import { ModeTag, ReadoutPanel, DegInvRoot, DiamondDecoration, LockRings } from "./ClusterPanels.jsx";
+import { OctagonSequencer, useParallelPlayheads } from "./Sequencer.jsx";
 
 const MONO = "'JetBrains Mono', monospace";
 const PAIR_BLUE = "#5fb3ff";
@@ -36,7 +37,7 @@ function sameOctagonProps(a, b) {
 let memoOctagon = null;
 let memoPanels = null;
 // React is read at render time only, so the memoised parts are made on first use.
-const Octagon = () => (memoOctagon ||= React.memo(window.OctagonSequencer, sameOctagonProps));
+const Octagon = () => (memoOctagon ||= React.memo(OctagonSequencer, sameOctagonProps));
 const Panels = () => (memoPanels ||= {
   ModeTag: React.memo(ModeTag), ReadoutPanel: React.memo(ReadoutPanel), DegInvRoot: React.memo(DegInvRoot),
   DiamondDecoration: React.memo(DiamondDecoration), LockRings: React.memo(LockRings), PairOverlay: React.memo(PairOverlay),
@@ -172,7 +173,7 @@ export function ClusterArea({ view }) {
   const minimal = !!ui.hideDetails;
   const linked = !!m.linkedMode;
 
-  const heads = window.useParallelPlayheads({
+  const heads = useParallelPlayheads({
     playing: transport.playing, bpm: view.effectiveBpm, speeds: view.slotRates, tripletsActive: ui.tripletsActive,
     length: m.seqLength, holds: m.stepHolds, slotStart: m.slotStart, slotEnd: m.slotEnd, enabled: linked,
   });

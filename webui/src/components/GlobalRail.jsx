@@ -10,6 +10,7 @@ import { RANGES, shownIn, shownInRange } from "../logic/ranges.js";
 import { shownMidiOut } from "../logic/stateModel.js";
 import { useTrackPointer, startWindowDrag, useRangeTrack } from "./pointerDrag.js";
 import { SnapSeqButton } from "./SnapshotCapture.jsx";
+import { AlgoInfoCard } from "./GuidanceLayer.jsx";
 
 const RAIL_EASE = "260ms cubic-bezier(0.34, 1.56, 0.64, 1)";
 // A text cut to its box: any name a setting holds fits its row.
@@ -222,7 +223,6 @@ export function GlobalRail({ view }) {
     onPrev: () => { const i = stepStopped(index, -1, count); if (i !== index) set(i); },
     onNext: () => { const i = stepStopped(index, 1, count); if (i !== index) set(i); },
   });
-  const AlgoInfoCard = window.AlgoInfoCard;
 
   return (
     <div
@@ -279,7 +279,7 @@ export function GlobalRail({ view }) {
             </RowBox>
           </div>
           <SnapSeqButton view={view} />
-          {AlgoInfoCard && !ui.snapSeqActive ? <AlgoInfoCard view={view} /> : null}
+          {!ui.snapSeqActive ? <AlgoInfoCard view={view} /> : null}
         </>
       )}
     </div>

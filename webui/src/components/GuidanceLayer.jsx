@@ -250,7 +250,7 @@ function WorkflowPill({ view }) {
   );
 }
 
-function GuidanceLayer({ view }) {
+export function GuidanceLayer({ view }) {
   const { useEffect } = React;
   useHoverHelp(view);
   const { us } = view;
@@ -270,7 +270,7 @@ function GuidanceLayer({ view }) {
   );
 }
 
-function AlgoInfoCard({ view }) {
+export function AlgoInfoCard({ view }) {
   const { useRef } = React;
   const modeIdx = view.ui.lastChosenModeIdx;
   const mode = MODE_CYCLE[modeIdx] || MODE_CYCLE[0];
@@ -305,4 +305,3 @@ function AlgoInfoCard({ view }) {
   );
 }
 
-Object.assign(window, { GuidanceLayer, AlgoInfoCard, CategoryIcon, categoryFor, colorForCategory, INFO_TEXTS });

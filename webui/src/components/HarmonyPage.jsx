@@ -4,8 +4,9 @@ import {
   wheelCells, WHEEL_RINGS, CHORD_DUR_INDEX_TO_LABEL, chordTokenFromDrop, applyInversion, isFilledChord,
   suggestionsFor, stripChordSuffix, scalePcs,
 } from "../logic/harmony.js";
-import { mod } from "../logic/mod.js";
-import { DTheme, NOTES_CHROMATIC, PROG_LIST, SCALE_BRIGHTNESS } from "../logic/tables.js";
+import { DTheme, NOTES_CHROMATIC, PROG_LIST } from "../logic/tables.js";
+import { listIndex, stepWrapped, progDisplay } from "../logic/railControls.js";
+import { StepperRow, ScaleBrightnessSlider } from "./GlobalRail.jsx";
 
 const ORANGE = "#e89318";
 const PINK = "#ff7ad9";
@@ -228,21 +229,6 @@ function ChordSlot({ view, i }) {
   );
 }
 
-// One labelled stepper row; uses the rail's StepperRow once it is published.
-function Row({ label, value, items, onChange, title }) {
-  const i = Math.max(0, items.indexOf(value));
-  const step = (d) => onChange(items[mod(i + d, items.length)]);
-  const arrow = { width: 22, height: 22, background: "transparent", border: `1px solid ${DTheme.panelEdge}`, color: DTheme.ink, borderRadius: 4, cursor: "pointer", fontFamily: "inherit" };
-  return (
-    <div data-harmony-row={label} title={title} style={{ display: "flex", alignItems: "center", gap: 8, height: 24 }}>
-      <div style={{ width: 96, fontSize: 10, letterSpacing: "0.18em", color: DTheme.inkDim }}>{label}</div>
-      <button type="button" style={arrow} onClick={() => step(-1)} aria-label={`${label} down`}>{"\u2039"}</button>
-      <div style={{ flex: 1, minWidth: 0, textAlign: "center", fontSize: 12, color: "#fff", overflow: "hidden", textOverflow: "ellipsis", whiteSpace: "nowrap" }}>{String(value)}</div>
-      <button type="button" style={arrow} onClick={() => step(1)} aria-label={`${label} up`}>{"\u203a"}</button>
-    </div>
-  );
-}
-
 function Suggestions({ view }) {
   const { m, ui, us } = view;
   const s = suggestionsFor(ui.cofSelChord, m.scale, m.musicKey);
@@ -271,14 +257,14 @@ function Suggestions({ view }) {
   );
 }
 
-function HarmonyPage({ view }) {
+export function HarmonyPage({ view }) {
   const { m, ms, ui, us } = view;
   if (!ui.cofOpen) return null;
-  const StepperRow = window.StepperRow;
-  const row = (label, value, items, onChange) => (StepperRow
-    ? <StepperRow label={label} value={value} items={items} onChange={onChange} />
-    : <Row label={label} value={value} items={items} onChange={onChange} />);
-  const Slider = window.ScaleBrightnessSlider;
+  // The rail's rows, set directly: no override grab and no PROGRESSION pulse on this page.
+  const wrapping = (items, value, set) => ({
+    index: listIndex(items, value), count: items.length, onIndex: (i) => set(items[i]),
+    onPrev: () => set(stepWrapped(items, value, -1)), onNext: () => set(stepWrapped(items, value, 1)),
+  });
   return (
     <div data-harmony-page="" style={{
       position: "absolute", inset: 0, zIndex: 8, background: `radial-gradient(circle at 50% 50%, ${ORANGE}1f, transparent 62%), ${DTheme.bg}`,
@@ -294,11 +280,15 @@ function HarmonyPage({ view }) {
           {[0, 1, 2, 3].map((i) => <ChordSlot key={i} view={view} i={i} />)}
         </div>
         <div style={{ height: 4 }} />
-        {Slider
-          ? <Slider value={m.scale} onChange={ms.setScale} markColor="#f7b8d4" labelColor="#f5e116" />
-          : row("SCALE", m.scale, SCALE_BRIGHTNESS, ms.setScale)}
-        {row("KEY", m.musicKey, NOTES_CHROMATIC, ms.setMusicKey)}
-        {row("PROGRESSION", ui.prog, PROG_LIST, us.setProg)}
+        <div data-harmony-row="SCALE">
+          <ScaleBrightnessSlider value={m.scale} onChange={ms.setScale} color="#f7b8d4" labelColor="#f5e116" />
+        </div>
+        <div data-harmony-row="KEY">
+          <StepperRow label="KEY" value={m.musicKey} aligned {...wrapping(NOTES_CHROMATIC, m.musicKey, ms.setMusicKey)} />
+        </div>
+        <div data-harmony-row="PROGRESSION">
+          <StepperRow label="PROGRESSION" value={progDisplay(m.chordSlots, ui.prog)} aligned {...wrapping(PROG_LIST, ui.prog, us.setProg)} />
+        </div>
         {ui.cofSelChord != null ? <Suggestions view={view} /> : null}
         <div style={{ fontSize: 9, color: DTheme.inkDim, letterSpacing: "0.1em", lineHeight: 1.6 }}>
           <div>{"WHEEL ADAPTS TO ACTIVE SCALE \u00b7 KEY = TONIC"}</div>
@@ -314,5 +304,3 @@ function HarmonyPage({ view }) {
     </div>
   );
 }
-
-Object.assign(window, { HarmonyPage, ChordDurationSlider });

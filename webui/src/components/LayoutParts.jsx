@@ -6,16 +6,26 @@ export const PITCH_COLOUR = "#ffafcc";
 export const RHYTHM_COLOUR = "#b5ead7";
 export const PRODUCT_VERSION = "1.0.2";
 
+// The rail buttons' dimming and easing live in a stylesheet, not inline, so that the snapshot
+// sequencer's engaged rule (opacity and grayscale on [data-seq-dim]) wins over them: the
+// disabled look has no specificity, and the buttons that dim keep the 240 ms dimming ease.
+export const STACK_BUTTON_CSS = `
+:where([data-stack-button]) { transition: background 180ms, color 180ms, border-color 180ms, opacity 180ms, filter 180ms; }
+[data-stack-button][data-seq-dim] { transition: background 180ms, color 180ms, border-color 180ms, opacity 240ms, filter 240ms; }
+:where([data-stack-button][aria-disabled="true"]) { opacity: 0.45; filter: saturate(0.2); }
+`;
+
 export function StackButton({ a, b, active, onClick, accent = DTheme.accent, style, disabled, ...rest }) {
   const look = disabled
-    ? { background: "transparent", color: "#555", borderColor: "#3a3a3a", opacity: 0.45, filter: "saturate(0.2)", cursor: "not-allowed" }
+    ? { background: "transparent", color: "#555", borderColor: "#3a3a3a", cursor: "not-allowed" }
     : active
-      ? { background: accent, color: "#000", borderColor: accent, opacity: 1, filter: "none", cursor: "pointer" }
-      : { background: "transparent", color: DTheme.ink, borderColor: DTheme.panelEdge, opacity: 1, filter: "none", cursor: "pointer" };
+      ? { background: accent, color: "#000", borderColor: accent, cursor: "pointer" }
+      : { background: "transparent", color: DTheme.ink, borderColor: DTheme.panelEdge, cursor: "pointer" };
   return (
     <button
       type="button"
       {...rest}
+      data-stack-button=""
       aria-disabled={disabled ? "true" : undefined}
       data-active={active ? "1" : "0"}
       onClick={(e) => { if (!disabled && onClick) onClick(e); }}
@@ -23,7 +33,6 @@ export function StackButton({ a, b, active, onClick, accent = DTheme.accent, sty
         width: 80, height: 66, flex: "none", padding: 0, borderRadius: 6, borderStyle: "solid", borderWidth: 1,
         display: "flex", flexDirection: "column", alignItems: "center", justifyContent: "center", gap: 2,
         fontFamily: "inherit", fontSize: 13, fontWeight: 700, letterSpacing: "0.1em", lineHeight: 1.1,
-        transition: "background 180ms, color 180ms, border-color 180ms, opacity 180ms, filter 180ms",
         ...look, ...style,
       }}
     >

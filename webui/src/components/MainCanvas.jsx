@@ -1,12 +1,16 @@
-// The main window's 1280 x 640 canvas: regions in drawing order, the left rail of editing
-// modes and the mounts of the components other page files publish on window.
+// The main window's 1280 x 640 canvas: regions in drawing order and the left rail of editing modes.
 import * as T from "../logic/tables.js";
 import { topButtonRight, cameraColRight } from "../logic/railControls.js";
 import { snapRunState } from "../logic/snapshotModel.js";
-import { StackButton, GutterButtons, LogoPill, LockFlash, PITCH_COLOUR, RHYTHM_COLOUR } from "./LayoutParts.jsx";
+import { StackButton, STACK_BUTTON_CSS, GutterButtons, LogoPill, LockFlash, PITCH_COLOUR, RHYTHM_COLOUR } from "./LayoutParts.jsx";
 import { GlobalRail, BottomLeftBlock, StepMaskPopup, PitchSqueezePopup } from "./GlobalRail.jsx";
 import { SnapshotCamera } from "./SnapshotCapture.jsx";
 import { SHARED_ANIMATIONS_CSS } from "./animations.js";
+import { ClusterArea } from "./ClusterArea.jsx";
+import { StepEditPopups, MinimalHintPanel } from "./StepEditPopups.jsx";
+import { HarmonyPage } from "./HarmonyPage.jsx";
+import { PresetsBar } from "./PresetsBar.jsx";
+import { GuidanceLayer } from "./GuidanceLayer.jsx";
 
 export function SharedAnimations() {
   return <style>{SHARED_ANIMATIONS_CSS}</style>;
@@ -26,13 +30,6 @@ function BrushedBackground() {
     </div>
   );
 }
-
-// Where the published components are missing (a page file failed to load), a published
-// component name simply draws nothing.
-const Published = ({ name, view }) => {
-  const C = window[name];
-  return C ? <C view={view} /> : null;
-};
 
 function RailHeader({ top, bottom, infoId, spaceAbove }) {
   return (
@@ -70,6 +67,7 @@ function LeftRail({ view }) {
       background: `radial-gradient(circle at 100% 0%, rgba(185,124,255,0.10), transparent 40%), linear-gradient(90deg, rgba(232,147,24,0.06), transparent 30%), ${T.DTheme.panel}`,
       borderRight: `1px solid ${T.DTheme.panelEdge}`,
     }}>
+      <style>{STACK_BUTTON_CSS}</style>
       <RailHeader top="CLUSTER" bottom="MODS" infoId="algo_mods" />
       <StackButton a="SQWZ" b="NOTES" data-info-id="sqz_notes" accent={PITCH_COLOUR} active={squeezeOn} disabled={minimal}
         style={sel(squeezeOn, algoFlash)} onClick={() => { us.setLeftBtn("SQZ"); us.setPitchSqueezeOpen(true); }} />
@@ -123,7 +121,7 @@ export function MainCanvas({ view }) {
       }}
     >
       <BrushedBackground />
-      <Published name="PresetsBar" view={view} />
+      <PresetsBar />
       <SharedAnimations />
       <LockFlash flashKey={ui.lockFlashKey} locked={!!m.locked} />
       <div
@@ -139,7 +137,7 @@ export function MainCanvas({ view }) {
         <LeftRail view={view} />
         <div data-central="" data-seq-dim="" style={{ position: "relative", flex: 1, height: "100%" }}>
           <div style={{ position: "absolute", left: "50%", top: "50%", width: 600, height: 600, marginLeft: -300, marginTop: -300 }}>
-            <Published name="ClusterArea" view={view} />
+            <ClusterArea view={view} />
           </div>
           {!ui.hideDetails && !ui.cofOpen
             ? <LogoPill expanded={!!ui.logoExpanded} onToggle={() => view.us.setLogoExpanded((v) => !v)} />
@@ -147,15 +145,15 @@ export function MainCanvas({ view }) {
         </div>
         <GlobalRail view={view} />
       </div>
-      <Published name="MinimalHintPanel" view={view} />
+      <MinimalHintPanel view={view} />
       {ui.cofOpen ? null : <BottomLeftBlock view={view} />}
       {ui.cofOpen ? null : <SnapshotCamera view={view} right={cameraColRight(ui.globalCollapsed)} />}
-      {ui.cofOpen ? <Published name="HarmonyPage" view={view} /> : null}
+      {ui.cofOpen ? <HarmonyPage view={view} /> : null}
       {ui.cofOpen ? null : <GutterButtons view={view} right={right} />}
-      <Published name="StepEditPopups" view={view} />
+      <StepEditPopups view={view} />
       {ui.stepMaskOpen ? <StepMaskPopup view={view} /> : null}
       {ui.pitchSqueezeOpen ? <PitchSqueezePopup view={view} /> : null}
-      <Published name="GuidanceLayer" view={view} />
+      <GuidanceLayer view={view} />
     </div>
   );
 }

@@ -71,7 +71,7 @@ function captureEngineState() {
   });
 }
 
-function PresetsBar() {
+export function PresetsBar() {
   const { useState, useEffect, useRef } = React;
   const [presets, setPresets] = useState(() => readPresets(storage()));
   const [open, setOpen] = useState(false);
@@ -219,4 +219,3 @@ function PresetsBar() {
   );
 }
 
-Object.assign(window, { PresetsBar, iconBtnStyle });

@@ -1,11 +1,8 @@
 // Step pads of one cluster, drawn as an octagon with step 0 on the top edge and the steps
-// running clockwise, and the linked mode's per-cluster wall-clock playheads. The cluster
-// panels, editing overlays and popups are bundled here too and published for the main view.
+// running clockwise, and the linked mode's per-cluster wall-clock playheads.
 import { octagonPadPositions, octagonPath, TAU } from "../logic/octagon.js";
 import { rangeWindow, inRange, pitchColour, buildClusterSubseq } from "../logic/padRules.js";
 import { allClusterSlots, slotAt, idleHeads, walkKey } from "../logic/parallelPlayheads.js";
-import { ClusterArea } from "./ClusterArea.jsx";
-import { StepEditPopups, MinimalHintPanel } from "./StepEditPopups.jsx";
 
 const PLAYHEAD_DEFAULT = "#ff2bd6";
 const RANGE_GREEN = "#b5f5a8";
@@ -67,25 +64,25 @@ function Defs({ index }) {
       <filter id={"shadowBlur-" + index} x="-20%" y="-20%" width="140%" height="140%">
         <feGaussianBlur stdDeviation="2" />
       </filter>
-      <filter id={"pairGoo-" + index} x="-50%" y="-50%" width="200%" height="200%">
-        <feGaussianBlur in="SourceGraphic" stdDeviation="14" result="blur" />
-        <feColorMatrix in="blur" type="matrix" values="1 0 0 0 0  0 1 0 0 0  0 0 1 0 0  0 0 0 4 -1" result="goo" />
-        <feTurbulence type="fractalNoise" baseFrequency="0.85" numOctaves="2" seed="3" result="noise" />
-        <feColorMatrix in="noise" type="matrix" values="0 0 0 0 0  0 0 0 0 0  0 0 0 0 0  0 0 0 0.55 0.1" result="grain" />
-        <feComposite in="grain" in2="goo" operator="in" result="grainIn" />
-        <feMerge><feMergeNode in="goo" /><feMergeNode in="grainIn" /></feMerge>
-      </filter>
     </defs>
   );
 }
 
-const ringStyle = (anim) => ({ transformBox: "fill-box", transformOrigin: "center", animation: anim, pointerEvents: "none" });
+// The halo's rings: one close to the outline, three waves further out, all "#5fb3ff".
+const HALO_BLUE = "#5fb3ff";
+const HALO_RINGS = [
+  { gap: 8, width: 5, animation: "quillPairPulseRing 520ms ease-out 1 both" },
+  ...[0, 150, 300].map((delay, k) => ({ gap: 28, width: [5, 4.4, 3.8][k], animation: `quillPairWave 1200ms ease-out ${delay}ms 1 both` })),
+];
 
-// The halo stays mounted (hidden while its pair is silent); each new key restarts its rings'
-// animations in place, which looks like a fresh mount without creating elements inside the
-// filter at every step. The animations are looked up once, after the first frame, when styles
-// are up to date and the lookup costs nothing.
-function PairHalo({ index, r, flash }) {
+// The pair halo is a layer of page elements under the octagon's drawing, not SVG: each ring is
+// a round border with its glow (a box shadow), drawn once into a layer of its own, and the
+// animations move only that layer's opacity and scale, so the compositor plays them without
+// painting the pads again on every frame. It stays mounted (hidden while its pair is silent);
+// each new key restarts its rings' animations in place, which looks like a fresh mount. The
+// animations are looked up once, after the first frame, when styles are up to date. It is
+// centred in the octagon's positioned box, which has the octagon's size.
+function PairHalo({ r, size, flash }) {
   const { useRef, useEffect, useLayoutEffect } = React;
   const ref = useRef(null);
   const anims = useRef(null);
@@ -108,14 +105,20 @@ function PairHalo({ index, r, flash }) {
     }
   }, [flash.key]);
   return (
-    <g ref={ref} filter={`url(#pairGoo-${index})`} style={noPointer} visibility={flash.active ? "visible" : "hidden"}
-      data-pair-flash={flash.active ? flash.key : undefined}>
-      <circle r={r + 8} fill="none" stroke="#5fb3ff" strokeWidth={5} style={ringStyle("quillPairPulseRing 520ms ease-out 1 both")} />
-      {[0, 150, 300].map((delay, k) => (
-        <circle key={k} r={r + 28} fill="none" stroke="#5fb3ff" strokeWidth={[5, 4.4, 3.8][k]}
-          style={ringStyle(`quillPairWave 1200ms ease-out ${delay}ms 1 both`)} />
-      ))}
-    </g>
+    <div ref={ref} data-pair-halo="" data-pair-flash={flash.active ? flash.key : undefined}
+      style={{ position: "absolute", left: size / 2, top: size / 2, width: 0, height: 0, pointerEvents: "none", visibility: flash.active ? "visible" : "hidden" }}>
+      {HALO_RINGS.map((ring, k) => {
+        const d = 2 * (r + ring.gap) + ring.width;
+        return (
+          <div key={k} style={{
+            position: "absolute", left: -d / 2, top: -d / 2, width: d, height: d, boxSizing: "border-box", borderRadius: "50%",
+            border: `${ring.width}px solid ${HALO_BLUE}`,
+            boxShadow: `0 0 14px 2px ${HALO_BLUE}b3, inset 0 0 14px 2px ${HALO_BLUE}b3`,
+            animation: ring.animation, willChange: "transform, opacity",
+          }} />
+        );
+      })}
+    </div>
   );
 }
 
@@ -262,8 +265,10 @@ function TripletDot({ d, s, r, verts, on, masked, playing, color, playheadColor,
     <g data-triplet={d} data-on={on ? 1 : 0} data-playing={playing ? 1 : 0} opacity={masked && !on ? 0.45 : 1}>
       <line x1={(v.x / len) * r} y1={(v.y / len) * r} x2={x} y2={y} stroke={stemColour} strokeWidth={1.2}
         strokeOpacity={on ? 0.7 : 0.32} style={noPointer} />
-      {maskedLook && <circle cx={x} cy={y} r={dotR + 1.5} fill="none" stroke="#ff2a2a" style={noPointer} />}
-      {playing && <circle cx={x} cy={y} r={dotR + 5} fill="none" stroke={playheadColor} strokeOpacity={0.6} style={noPointer} />}
+      {maskedLook && <circle cx={x} cy={y} r={dotR + 1.5} fill="none" stroke="#ff2a2a" data-triplet-ring="masked"
+        style={{ pointerEvents: "none", filter: "drop-shadow(0 0 2px #ff2a2a) drop-shadow(0 0 4px rgba(255, 42, 42, 0.6))" }} />}
+      {playing && <circle cx={x} cy={y} r={dotR + 5} fill="none" stroke={playheadColor} strokeOpacity={0.6} data-triplet-ring="playing"
+        style={{ pointerEvents: "none", filter: `drop-shadow(0 0 3px ${playheadColor}) drop-shadow(0 0 6px ${playheadColor})` }} />}
       <circle cx={x} cy={y} r={dotR} fill={fill} stroke={rim} strokeOpacity={playing || on ? 1 : 0.45} strokeWidth={playing ? 2 : 1} style={noPointer} />
       <circle cx={x} cy={y} r={dotR + 4} fill="transparent" style={{ pointerEvents: "all", cursor: "pointer" }}
         onClick={(e) => { e.stopPropagation(); if (onToggle) onToggle(d); }} />
@@ -296,7 +301,7 @@ function RangeHandle({ which, mid, s, showLabel, onDown, onEnter, onLeave }) {
   );
 }
 
-function OctagonSequencer(props) {
+export function OctagonSequencer(props) {
   const { useState } = React;
   const {
     size: s, index, steps, stepRaws, active = null, accent = "#e89318", shapeColor, playheadColor = PLAYHEAD_DEFAULT,
@@ -335,10 +340,11 @@ function OctagonSequencer(props) {
   };
 
   return (
+    <>
+    {pairFlash && <PairHalo r={r} size={s} flash={pairFlash} />}
     <svg width={box} height={box} viewBox={`${-box / 2} ${-box / 2} ${box} ${box}`} data-cluster={index}
-      style={{ overflow: "visible", margin: -margin, pointerEvents: "none", display: "block", fontFamily: "'JetBrains Mono', monospace" }}>
+      style={{ position: "relative", overflow: "visible", margin: -margin, pointerEvents: "none", display: "block", fontFamily: "'JetBrains Mono', monospace" }}>
       <DefsM index={index} />
-      {pairFlash && <PairHalo index={index} r={r} flash={pairFlash} />}
       {playing && <polygon points={outline.path} fill={accent} fillOpacity={0.14} style={noPointer} />}
       <polygon points={outline.path} fill="none" stroke="currentColor" strokeWidth={playing ? 1.5 : 1}
         strokeOpacity={playing ? 0.45 : 0.18} style={noPointer} />
@@ -385,6 +391,7 @@ function OctagonSequencer(props) {
           onLeave={() => setHoveredRangeHandle((cur) => (cur === which ? null : cur))} />
       ))}
     </svg>
+    </>
   );
 }
 
@@ -392,7 +399,7 @@ function OctagonSequencer(props) {
  * Linked mode's playheads: one wall-clock walk per cluster, restarted from zero whenever an
  * input changes. State changes only when some cluster's step or triplet does.
  */
-function useParallelPlayheads(o) {
+export function useParallelPlayheads(o) {
   const { useState, useEffect, useRef } = React;
   const [heads, setHeads] = useState(idleHeads);
   const optsRef = useRef(o);
@@ -425,5 +432,4 @@ function useParallelPlayheads(o) {
 
 Object.assign(window, {
   OctagonSequencer, useParallelPlayheads, octagonPadPositions, octagonPath, buildClusterSubseq, TAU,
-  ClusterArea, StepEditPopups, MinimalHintPanel,
 });

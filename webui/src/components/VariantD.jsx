@@ -18,9 +18,6 @@ import { MainCanvas } from "./MainCanvas.jsx";
 import { SnapshotView } from "./SnapshotPanel.jsx";
 import { isFilledChord } from "../logic/harmony.js";
 import { useHarmonyState } from "./harmonyState.js";
-import "./HarmonyPage.jsx";
-import "./PresetsBar.jsx";
-import "./GuidanceLayer.jsx";
 
 const READY_FALLBACK_MS = 2000;
 const PREVIEW_SEND_DELAY_MS = 400;

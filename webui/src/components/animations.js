@@ -75,11 +75,18 @@ export const SHARED_ANIMATIONS_CSS = `
 @keyframes boolBadgeContMeta {
   0%, 100% { box-shadow: 0 0 12px #b97cff; } 33% { box-shadow: 0 0 28px #b97cff; } 66% { box-shadow: 0 0 48px #b97cff; }
 }
-.snap-cam-wrap { position: relative; display: inline-block; }
-.snap-cam-wrap.snap-cam-armed { animation: snapCamArmedPulse 1.2s ease-in-out infinite; }
-.snap-cam-wrap.snap-cam-clicked .snap-cam-flash { animation: snapCamFlashBurst 480ms ease-out; }
-.snap-cam-wrap.snap-cam-clicked .snap-blade { animation: snapBladeShow 420ms ease-in-out; }
-.snap-cam-wrap.snap-cam-clicked .snap-cam-hotshoe { animation: snapCamHotshoePulse 480ms ease-out; }
+.snap-cam-wrap {
+  position: relative; display: inline-block; transition: filter 140ms;
+  filter: drop-shadow(0 0 2px rgba(255, 179, 217, 0.9)) drop-shadow(0 0 7px rgba(255, 122, 217, 0.45));
+}
+.snap-cam-wrap.snap-cam-clicked {
+  filter: drop-shadow(0 0 3px rgb(255, 157, 46)) drop-shadow(0 0 12px rgba(255, 122, 24, 0.75));
+}
+/* A click arms the camera too; the orange glow shows for the click, the armed pulse after it. */
+.snap-cam-wrap.snap-cam-armed:not(.snap-cam-clicked) { animation: snapCamArmedPulse 1100ms ease-in-out infinite; }
+.snap-cam-wrap.snap-cam-clicked .snap-cam-flash { animation: snapCamFlashBurst 0.14s ease-out; }
+.snap-cam-wrap.snap-cam-clicked .snap-blade { animation: snapBladeShow 0.26s ease-in-out; }
+.snap-cam-wrap.snap-cam-clicked .snap-cam-hotshoe { animation: snapCamHotshoePulse 0.14s ease-out; }
 .snap-cam-svg { display: block; overflow: visible; }
 .snap-cam-stroke { stroke: currentColor; fill: none; }
 .snap-cam-stroke-only { fill: none; }

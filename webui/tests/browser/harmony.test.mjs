@@ -208,3 +208,71 @@ test('a chord-sequencer frame without a chord change commits nothing', async () 
         await h.close();
     }
 });
+
+// Element tree of a control without its looks: tags, data attributes and text-free nesting.
+const shapeOf = (el) => [el.tagName, [...el.attributes].map((a) => a.name).filter((n) => n.startsWith('data-')).sort().join(' '),
+    [...el.children].map(shapeOf)];
+
+test("the harmony page's SCALE, KEY and PROGRESSION rows are the rail's and show what the rail shows", async () => {
+    const h = await openPage();
+    try {
+        const { page } = h;
+        await h.waitForEvent('requestFullState');
+        await h.fire('fullState', chordDoc([['I'], ['IV'], ['V'], ['vi']]));
+        await waitReady(page);
+        await openHarmony(h);
+        const rows = await page.evaluate(`(() => {
+            const shapeOf = ${shapeOf.toString()};
+            const pairs = { SCALE: 'scale', KEY: 'key', PROGRESSION: 'prog' };
+            return Object.entries(pairs).map(([label, id]) => ({
+                label,
+                harmony: JSON.stringify(shapeOf(document.querySelector('[data-harmony-row="' + label + '"]').firstElementChild)),
+                rail: JSON.stringify(shapeOf(document.querySelector('[data-info-id="' + id + '"]').firstElementChild)),
+            }));
+        })()`);
+        for (const r of rows) assert.equal(r.harmony, r.rail, `${r.label}: the rail's control`);
+
+        // The page's own colours for SCALE: yellow label, pale pink marks.
+        const scale = await page.evaluate(() => {
+            const row = document.querySelector('[data-harmony-row="SCALE"]');
+            const marks = [...row.querySelectorAll('[data-track] > span')].map((s) => getComputedStyle(s).backgroundColor);
+            return { label: getComputedStyle(row.querySelector('span')).color, marks: [...new Set(marks)] };
+        });
+        assert.equal(scale.label, 'rgb(245, 225, 22)');
+        assert.ok(scale.marks.includes('rgb(247, 184, 212)'), scale.marks.join(' '));
+
+        const progText = () => page.evaluate(() => ({
+            harmony: document.querySelector('[data-harmony-row="PROGRESSION"] [data-value]').textContent,
+            rail: document.querySelector('[data-info-id="prog"] [data-value]').textContent,
+        }));
+        const keyText = () => page.$eval('[data-harmony-row="KEY"] [data-value]', (e) => e.textContent);
+        const edits = [
+            { name: 'next progression', act: () => page.click('[data-harmony-row="PROGRESSION"] [data-step-dir="1"]'), want: 'i-VII-VI-VII' },
+            { name: 'a chord dropped into slot 2', act: () => dropText(page, 1, 'Am/5'), want: 'I-Am/5-VI-VII' },
+            { name: 'slot 3 emptied', act: () => page.dblclick('[data-chord-slot="2"]'), want: 'I-Am/5-\u00b7-VII' },
+            { name: 'slot 3 back to the preset chord', act: () => dropText(page, 2, 'VI'), want: 'I-Am/5-VI-VII' },
+            { name: 'slot 2 back to the preset chord', act: () => dropText(page, 1, 'VII'), want: 'i-VII-VI-VII' },
+            { name: 'previous progression, wrapping never needed', act: () => page.click('[data-harmony-row="PROGRESSION"] [data-step-dir="-1"]'), want: 'i-VI-III-VII' },
+        ];
+        for (const e of edits) {
+            await e.act();
+            await page.waitForFunction((w) => document.querySelector('[data-info-id="prog"] [data-value]').textContent === w, e.want, { timeout: 20000 })
+                .catch(() => {});
+            assert.deepEqual(await progText(), { harmony: e.want, rail: e.want }, e.name);
+        }
+
+        // KEY wraps at both ends, as on the rail, and reaches the engine.
+        const keySteps = [['-1', 'B'], ['1', 'C'], ['1', 'C#']];
+        for (const [dir, want] of keySteps) {
+            const base = (await h.events()).length;
+            await page.click(`[data-harmony-row="KEY"] [data-step-dir="${dir}"]`);
+            const sent = await h.waitForEvent('setKey', { since: base });
+            assert.equal(sent.payload.note, want);
+            assert.equal(await keyText(), want);
+        }
+        await screenshot(page, 'harmony-rows');
+        assert.deepEqual(h.errors, []);
+    } finally {
+        await h.close();
+    }
+});

@@ -5,6 +5,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { openPage, nextFrames } from './harness.mjs';
 import { engineDocument, waitReady } from './stateDocument.mjs';
+import { screenshot } from './shots.mjs';
 import { progressionTokens, parseChordToken, PROG_LIST } from '../../src/logic/tables.js';
 
 let h;
@@ -190,6 +191,54 @@ test('autoplay: the override goes out before the value, and the cluster controls
     assert.deepEqual(h.errors, []);
 });
 
+test('while snapshots play the left rail\'s modifier buttons dim, active, idle or disabled alike', async () => {
+    const dimmed = ['step_mask', 'link_pair', 'add_triplet', 'hold_steps', 'add_ratch'];
+    const looks = () => h.page.$$eval('[data-left-rail] [data-stack-button]', (els) => Object.fromEntries(els.map((e) => {
+        const cs = getComputedStyle(e);
+        return [e.getAttribute('data-info-id'), { opacity: Number(cs.opacity), filter: cs.filter, pointer: cs.pointerEvents }];
+    })));
+    // Waits out the dimming ease: every button at its resting look.
+    const settled = (want) => h.page.waitForFunction((w) => [...document.querySelectorAll('[data-left-rail] [data-stack-button]')]
+        .every((e) => Math.abs(Number(getComputedStyle(e).opacity) - w[e.getAttribute('data-info-id')]) < 1e-3), want, { timeout: 20000 });
+    const engagedLook = { opacity: 0.4, filter: 'grayscale(0.62) brightness(0.92)', pointer: 'none' };
+    const cases = [
+        // title, document, minimal display, expected looks of the dimmed buttons and of SQWZ NOTES
+        ['engaged, BOOLEANS lit', { snapAutoplay: 1, snapHas: [1, 0, 0, 0], linkedMode: 1 }, false,
+            engagedLook, { opacity: 1, filter: 'none', pointer: 'auto' }],
+        ['engaged in the minimal display: the dimming wins over the disabled look', { snapAutoplay: 1, snapHas: [1, 0, 0, 0] }, true,
+            engagedLook, { opacity: 0.45, filter: 'saturate(0.2)', pointer: 'auto' }],
+        ['not engaged: live', { snapAutoplay: 0, snapHas: [1, 0, 0, 0], linkedMode: 1 }, false,
+            { opacity: 1, filter: 'none', pointer: 'auto' }, { opacity: 1, filter: 'none', pointer: 'auto' }],
+    ];
+    // ADD TRIPLETS lit throughout (a page-only switch the documents leave alone).
+    await start({});
+    await h.page.click('[data-info-id="add_triplet"]');
+    await settle();
+    assert.equal(await h.page.getAttribute('[data-info-id="add_triplet"]', 'data-active'), '1');
+    for (const [title, doc, minimal, want, squeeze] of cases) {
+        await start(doc);
+        if (minimal) {
+            await h.page.locator('[data-info-id="hide_details"]').dispatchEvent('click');
+            await settle();
+        }
+        try {
+            await settled({ ...Object.fromEntries(dimmed.map((id) => [id, want.opacity])), sqz_notes: squeeze.opacity });
+            const seen = await looks();
+            for (const id of dimmed) assert.deepEqual(seen[id], want, `${title}: ${id}`);
+            assert.deepEqual(seen.sqz_notes, squeeze, `${title}: SQWZ NOTES`);
+            if (title.startsWith('engaged, BOOLEANS')) await screenshot(h.page, 'rail-engaged');
+        } finally {
+            if (minimal) {
+                await h.page.locator('[data-info-id="hide_details"]').dispatchEvent('click');
+                await settle();
+            }
+        }
+    }
+    await h.page.click('[data-info-id="add_triplet"]');
+    await settle();
+    assert.deepEqual(h.errors, []);
+});
+
 test('camera and SNAPSHOT SEQUENCER button open and close the snapshot window; its close resets the button', async () => {
     const from = await start({ snapAutoplay: 0, snapHas: [0, 0, 0, 0] });
     const label = () => h.page.getAttribute('[data-snap-seq-button]', 'data-label');
@@ -232,4 +281,49 @@ test('camera and SNAPSHOT SEQUENCER button open and close the snapshot window; i
     assert.equal(await label(), 'OPEN', 'popOutSnapshot did not go out');
     await h.page.evaluate(() => { const b = window.__JUCE__.backend; b.emitEvent = b.__emit; });
     assert.deepEqual(h.errors, []);
+});
+
+test('the camera glows pink at rest, orange while clicked, pulses while armed, on its timings', async () => {
+    // A page of its own: the click arms the camera for 10 s and opens the snapshot window.
+    const own = await openPage();
+    try {
+        await own.waitForEvent('requestFullState', { timeout: 60000 });
+        await own.fire('fullState', engineDocument({ snapAutoplay: 0, snapHas: [0, 0, 0, 0] }));
+        await waitReady(own.page);
+        // Each state read in one go, before the click's 280 ms animation can move on.
+        const looks = await own.page.evaluate(async () => {
+            const wrap = document.querySelector('.snap-cam-wrap');
+            const look = (sel) => {
+                const cs = getComputedStyle(sel ? wrap.querySelector(sel) : wrap);
+                return { filter: cs.filter, animation: `${cs.animationName} ${cs.animationDuration} ${cs.animationIterationCount}` };
+            };
+            const rest = { wrap: look() };
+            wrap.click();
+            await Promise.resolve();
+            const clicked = { wrap: look(), blade: look('.snap-blade'), flash: look('.snap-cam-flash'), hotshoe: look('.snap-cam-hotshoe') };
+            return { rest, clicked, clickedClass: wrap.className };
+        });
+        await own.page.waitForFunction(() => !document.querySelector('.snap-cam-wrap').classList.contains('snap-cam-clicked'), null, { timeout: 20000 });
+        const armed = await own.page.$eval('.snap-cam-wrap', (e) => {
+            const cs = getComputedStyle(e);
+            return { animation: `${cs.animationName} ${cs.animationDuration} ${cs.animationIterationCount}` };
+        });
+        assert.match(looks.clickedClass, /snap-cam-clicked/);
+        const cases = [
+            // what, seen, colour in its glow (or null), animation
+            ['at rest', looks.rest.wrap, 'rgba(255, 179, 217, 0.9)', 'none 0s 1'],
+            ['clicked', looks.clicked.wrap, 'rgb(255, 157, 46)', 'none 0s 1'],
+            ['blades while clicked', looks.clicked.blade, null, 'snapBladeShow 0.26s 1'],
+            ['flash while clicked', looks.clicked.flash, null, 'snapCamFlashBurst 0.14s 1'],
+            ['hot shoe while clicked', looks.clicked.hotshoe, null, 'snapCamHotshoePulse 0.14s 1'],
+            ['armed after the click', armed, null, 'snapCamArmedPulse 1.1s infinite'],
+        ];
+        for (const [what, seen, colour, animation] of cases) {
+            if (colour) assert.ok(seen.filter.includes(`drop-shadow(${colour}`), `${what}: ${seen.filter}`);
+            assert.equal(seen.animation, animation, what);
+        }
+        assert.deepEqual(own.errors, []);
+    } finally {
+        await own.close();
+    }
 });

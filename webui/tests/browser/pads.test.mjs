@@ -371,3 +371,30 @@ test('cluster panels: mode tag, linked speed, chord cells by drag and wheel', as
     assert.deepEqual(ev.filter((e) => e.name === 'setKey').map((e) => e.payload.note), ['F']);
     assert.deepEqual(h.errors, []);
 });
+
+test('triplet dots: the masked dot\'s red ring and the playing dot\'s ring glow in their colours', async () => {
+    // Every step masked, linked mode playing with triplets: the parallel playheads reach the dots.
+    await reset({ maskPulses: 8, maskLength: 8, maskRotate: 0, linkedMode: 1 });
+    await setMode('add_triplet', true);
+    await h.fire('transport', { bpm: 240, playing: true });
+    try {
+        const glowOf = (kind) => h.page.waitForFunction((k) => {
+            const ring = document.querySelector(`[data-triplet-ring="${k}"]`);
+            return ring && { filter: getComputedStyle(ring).filter, stroke: getComputedStyle(ring).stroke };
+        }, kind, { timeout: 20000 }).then((v) => v.jsonValue());
+        const cases = [
+            // ring, colour of its stroke and of its glow
+            ['masked', 'rgb(255, 42, 42)'],
+            ['playing', null], // the playhead colour of its cluster
+        ];
+        for (const [kind, colour] of cases) {
+            const seen = await glowOf(kind);
+            const want = colour || seen.stroke;
+            assert.match(seen.filter, new RegExp(`^drop-shadow\\(${want.replace(/[()]/g, '\\$&')}[^)]*\\) drop-shadow\\(`), `${kind}: ${seen.filter}`);
+        }
+    } finally {
+        await h.fire('transport', { playing: false });
+        await setMode('add_triplet', false);
+    }
+    assert.deepEqual(h.errors, []);
+});
