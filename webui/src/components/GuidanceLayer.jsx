@@ -85,11 +85,30 @@ function useHoverHelp(view) {
       timer = null;
       us.setHoverInfo(null);
     };
+    // The pointer leaving the window ends the hover like leaving the control: the view may
+    // report the exit only to the document (no pointerout on the control when the pointer
+    // crosses the window's edge), or only as the window losing focus or being hidden.
+    const gone = () => {
+      active = null;
+      clearTimeout(timer);
+      timer = null;
+      us.setHoverInfo(null);
+    };
+    const leftDocument = (e) => { if (!e.relatedTarget) gone(); };
+    const hidden = () => { if (document.hidden) gone(); };
     root.addEventListener("pointerover", over);
     root.addEventListener("pointerout", out);
+    document.documentElement.addEventListener("mouseleave", gone);
+    document.addEventListener("mouseout", leftDocument);
+    document.addEventListener("visibilitychange", hidden);
+    window.addEventListener("blur", gone);
     return () => {
       root.removeEventListener("pointerover", over);
       root.removeEventListener("pointerout", out);
+      document.documentElement.removeEventListener("mouseleave", gone);
+      document.removeEventListener("mouseout", leftDocument);
+      document.removeEventListener("visibilitychange", hidden);
+      window.removeEventListener("blur", gone);
       clearTimeout(timer);
       us.setHoverInfo(null);
     };

@@ -125,19 +125,15 @@ export function Dice3D({ rollTrigger, size = 44, color = PITCH_COLOUR }) {
   );
 }
 
-// A still pillow keeps its rim and glow where they are: four spinning blurred rims repaint the
-// whole gutter every frame, which starves the page's own work on a software-rendered view.
-const STILL = { animation: "none" };
-function PillowLayers({ children, style, still }) {
-  const spin = still ? STILL : undefined;
+function PillowLayers({ children, style }) {
   return (
     <>
-      <span className="glow" style={spin} />
+      <span className="glow" />
       <span className="body" style={style}>{children}</span>
       <span className="refl" />
       <span className="sheen" />
-      <span className="rim" style={spin} />
-      <span className="pearl" style={spin} />
+      <span className="rim" />
+      <span className="pearl" />
     </>
   );
 }
@@ -245,7 +241,7 @@ function GutterButton({ right, top, label, labelStyle, infoId, title, children, 
           boxShadow: "0 0 14px rgba(255,143,180,0.35)",
         }}
       >
-        <PillowLayers still style={{ background: "rgba(10,8,18,0.96)", display: "flex", alignItems: "center", justifyContent: "center" }}>
+        <PillowLayers style={{ background: "rgba(10,8,18,0.96)", display: "flex", alignItems: "center", justifyContent: "center" }}>
           {children}
         </PillowLayers>
       </div>

@@ -9,6 +9,14 @@ import { screenshot } from './shots.mjs';
 const QUICK = 'corvane.quickstart.dismissed';
 const cardBox = (page) => page.$eval('[data-hover-card]', (el) => ({ id: el.getAttribute('data-hover-card'), left: parseFloat(el.style.left), top: parseFloat(el.style.top) }));
 const hasCard = async (page) => !!(await page.$('[data-hover-card]'));
+// React renders a state set from a timer on its scheduler's message channel, which the fake
+// clock does not hold: two round trips through a channel let such a render land.
+const settled = (page) => page.evaluate(() => new Promise((resolve) => {
+    const c = new MessageChannel();
+    let n = 0;
+    c.port1.onmessage = () => (++n < 2 ? c.port2.postMessage(0) : resolve());
+    c.port2.postMessage(0);
+}));
 
 async function ready(h) {
     await h.waitForEvent('requestFullState');
@@ -45,6 +53,44 @@ test('hover cards wait for the dwell, stand by the placement rule and follow the
         await page.hover('[data-info-id="dice"]');
         await page.clock.runFor(400);
         assert.equal(await hasCard(page), false);
+        assert.deepEqual(h.errors, []);
+    } finally {
+        await h.close();
+    }
+});
+
+test('hover cards hide when the pointer leaves the window, also when it leaves during the dwell', async () => {
+    const h = await openPage({ clock: true });
+    try {
+        const { page } = h;
+        await ready(h);
+        await page.clock.pauseAt(Date.now() + 1000);
+        const leaves = [
+            // how the pointer leaves the window, as the page may learn of it
+            ['moves out over the top edge', () => page.mouse.move(1000, -20, { steps: 4 })],
+            ['moves out over the right edge', () => page.mouse.move(1400, 40, { steps: 4 })],
+            ['the document reports the exit', () => page.evaluate(() => document.documentElement.dispatchEvent(new MouseEvent('mouseleave')))],
+            ['the window loses focus', () => page.evaluate(() => window.dispatchEvent(new Event('blur')))],
+        ];
+        for (const [how, leave] of leaves) {
+            for (const id of ['lock', 'dice']) {
+                // Shown, then gone.
+                await page.hover(`[data-info-id="${id}"]`);
+                await page.clock.runFor(200);
+                await page.waitForSelector(`[data-hover-card="${id}"]`);
+                await leave();
+                await page.waitForSelector('[data-hover-card]', { state: 'detached' });
+                await page.mouse.move(400, 320);
+                // Left before the dwell ended: it never shows.
+                await page.hover(`[data-info-id="${id}"]`);
+                await page.clock.runFor(100);
+                await leave();
+                await page.clock.runFor(400);
+                await settled(page);
+                assert.equal(await hasCard(page), false, `${how}, ${id}: no card after leaving during the dwell`);
+                await page.mouse.move(400, 320);
+            }
+        }
         assert.deepEqual(h.errors, []);
     } finally {
         await h.close();
