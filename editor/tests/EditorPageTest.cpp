@@ -6,6 +6,7 @@
 // "__e2e/", and runs the commands the test queues.
 
 #include "EditorTestSupport.h"
+#include "CoreLimits.h"
 #include "SnapshotPopOutWindow.h"
 #include "TesselQuillonProcessor.h"
 #include "platform/HelperProcess.h"
@@ -376,7 +377,7 @@ TEST_F (EditorPage, APageWhoseProcessEndsComesBackWithTheEnginesState)
         EXPECT_TRUE (view->isHelperRunning());
     }
     EXPECT_EQ (processor.core.stateVersion.load(), stateVersion);
-    EXPECT_EQ (processor.core.seqLength.load(), 12);
+    EXPECT_EQ (processor.core.seqLength, 12);
 
     // Both pages still drive the engine.
     pages.commands["editor"].push_back ("QuillBridge.send('setSeqLength', { len: 6 });");
