@@ -405,7 +405,18 @@ TEST_F (EditorPage, AFloodOfStateRequestsLeavesOneAnswerOnItsWay)
                                         "setTimeout(function () { QuillBridge.send('setSeqLength', { len: 3 }); }, 0);");
     // The page sends its change after the flood: once the engine has it, every request has arrived.
     ASSERT_TRUE (pumpUntil ([&] { residentMost = std::max (residentMost, residentKilobytes()); return processor.core.seqLength == 3; }, 60000));
-    ASSERT_TRUE (pages.waitFor ("editor", "fullState:3", mark, 60000));
+    // Once the answer on its way has arrived, a new request gets a new answer, with the change;
+    // the page asks again now and then, since its request may come while that answer is still out.
+    auto lastAsked = 0.0;
+    ASSERT_TRUE (pumpUntil ([&] {
+        const auto now = juce::Time::getMillisecondCounterHiRes();
+        if (now - lastAsked > 1000.0)
+        {
+            pages.commands["editor"].push_back ("QuillBridge.send('requestFullState', {});");
+            lastAsked = now;
+        }
+        return pages.find ("editor", "fullState:3", mark).has_value();
+    }, 60000));
 
     size_t answers = 0;
     for (size_t i = mark; i < pages.reports.size(); ++i)
