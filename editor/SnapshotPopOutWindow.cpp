@@ -57,7 +57,6 @@ void SnapshotPopOutWindow::postClose()
 
 void SnapshotPopOutWindow::answerFullStateRequest()
 {
-    auto& core = processor.core;
-    editor.sendToPage (TesselQuillonEditor::Page::snapshot, webView, "fullState", core.buildState());
-    editor.sendToPage (TesselQuillonEditor::Page::snapshot, webView, "pattern", core.buildPatternArray());
+    if (editor.sendFullStateAnswer (TesselQuillonEditor::Page::snapshot, webView, fullStateAnswerOnItsWay))
+        editor.sendToPage (TesselQuillonEditor::Page::snapshot, webView, "pattern", processor.core.buildPatternArray());
 }

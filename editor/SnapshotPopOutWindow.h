@@ -38,6 +38,7 @@ private:
 
     TesselQuillonProcessor& processor;
     TesselQuillonEditor& editor;
+    bool fullStateAnswerOnItsWay = false;   // see TesselQuillonEditor::sendFullStateAnswer
     TesselPlatform::WebBrowserComponent webView;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SnapshotPopOutWindow)

@@ -179,12 +179,36 @@ void TesselQuillonEditor::timerCallback()
     }
 }
 
+bool TesselQuillonEditor::sendFullStateAnswer (Page page, WebBrowserComponent& view, bool& answerOnItsWay)
+{
+    if (answerOnItsWay)
+        return false;
+
+    const auto state = sequencerProcessor.core.buildState();
+    if (hooks.pageSink != nullptr)
+    {
+        if (view.isVisible())
+            hooks.pageSink->emit (page, fullStateEvent, state);
+        return true;
+    }
+
+    // The flag lives as long as the view (its owner's member), and the view never calls back
+    // after it has gone.
+    answerOnItsWay = true;
+    view.emitEventIfBrowserIsVisible (fullStateEvent, state, [&answerOnItsWay] { answerOnItsWay = false; });
+    return true;
+}
+
 void TesselQuillonEditor::answerFullStateRequest()
 {
+    // A flood of requests must not queue a state document (up to megabytes with its uiBlob)
+    // for each; the answer on its way carries the transport and playhead too.
+    if (! sendFullStateAnswer (Page::editor, webView, fullStateAnswerOnItsWay))
+        return;
+
     auto& core = sequencerProcessor.core;
     // A page that asks for the state has only just registered its listeners, so it gets the
     // current pattern too rather than waiting for the pattern to change.
-    sendToPage (Page::editor, webView, fullStateEvent, core.buildState());
     sendToPage (Page::editor, webView, patternEvent, core.buildPatternArray());
     emitTransport (core.bpm.load(), core.playing.load());
     emitPlayhead (core.playheadCluster.load(), core.playheadStep.load(), core.partnerCluster.load(), core.partnerStep.load());

@@ -74,6 +74,11 @@ public:
     // Sends one event to a page through its web view (only while the view is visible).
     void sendToPage (Page page, TesselPlatform::WebBrowserComponent& view,
                      const juce::Identifier& event, const juce::var& payload);
+
+    // Sends the state document as "fullState" to one page, unless the last one sent there by
+    // this call has not reached the page yet: a page that asks again meanwhile gets that one.
+    // `answerOnItsWay` is the page's own flag. Returns whether it sent.
+    bool sendFullStateAnswer (Page page, TesselPlatform::WebBrowserComponent& view, bool& answerOnItsWay);
     // The address of the page, with the build id; `query` goes before the build id.
     static juce::String pageAddress (const juce::String& query);
 
@@ -100,6 +105,8 @@ private:
     int perfTicks = 0;
     int transportTicks = 0;
     int playheadTicks = 0;
+
+    bool fullStateAnswerOnItsWay = false;
 
     std::unique_ptr<SnapshotPopOutWindow> snapshotWindow;
 

@@ -32,10 +32,11 @@ std::string encodeLoad (const juce::String& address)
     return Wire::encodeFrame (objectText ({ { "type", "load" } }), bytesOf (address));
 }
 
-std::string encodeEmit (const juce::String& eventName, const juce::var& payload)
+std::string encodeEmit (const juce::String& eventName, const juce::var& payload, std::int64_t ack)
 {
     // A void payload is still named, as null.
-    return Wire::encodeFrame (objectText ({ { "type", "emit" } }),
+    return Wire::encodeFrame (ack >= 0 ? objectText ({ { "type", "emit" }, { "ack", (juce::int64) ack } })
+                                       : objectText ({ { "type", "emit" } }),
                               objectText ({ { "name", eventName }, { "payload", payload } }));
 }
 
@@ -100,14 +101,15 @@ HelperMessage decodeHelperMessage (const Wire::Frame& frame)
             message.payload = body.getDynamicObject()->hasProperty ("payload") ? body["payload"] : juce::var();
         }
     }
-    else if (type == "resourceRequest")
+    else if (type == "resourceRequest" || type == "delivered")
     {
         const auto id = header["id"];
         if ((id.isInt() || id.isInt64()) && (juce::int64) id >= 0)
         {
-            message.kind = HelperMessage::Kind::resourceRequest;
+            message.kind = type == "delivered" ? HelperMessage::Kind::delivered : HelperMessage::Kind::resourceRequest;
             message.requestId = (juce::int64) id;
-            message.address = attachmentText;
+            if (message.kind == HelperMessage::Kind::resourceRequest)
+                message.address = attachmentText;
         }
     }
 

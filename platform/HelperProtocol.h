@@ -6,7 +6,7 @@
 //
 //   to the helper                          attachment
 //   {"type":"load"}                        the address
-//   {"type":"emit"}                        {"name":..., "payload":...} as compact JSON text
+//   {"type":"emit"[,"ack":n]}              {"name":..., "payload":...} as compact JSON text
 //   {"type":"resource","id":n,"status":200,"mimeType":...}   the document bytes
 //   {"type":"resource","id":n,"status":404}
 //   {"type":"visibility","visible":true|false}
@@ -16,6 +16,7 @@
 //   {"type":"ready","plug":window id}      -
 //   {"type":"event"}                       {"name":..., "payload":...} as JSON text, written by the page
 //   {"type":"resourceRequest","id":n}      the address asked for
+//   {"type":"delivered","id":n}            -   (the page's listeners have run for emit "ack" n)
 //
 // Texts built by the page travel as attachments, never spliced into the helper's own JSON,
 // so nothing a page sends can pose as another kind of message.
@@ -41,7 +42,9 @@ inline constexpr TesselJson::ReaderLimits helperHeaderLimits { 4096, 16, 4 };
 inline constexpr TesselJson::ReaderLimits pageEventLimits { std::size_t (16) << 20, 256, 64 };
 
 std::string encodeLoad (const juce::String& address);
-std::string encodeEmit (const juce::String& eventName, const juce::var& payload);
+/** With an ack of 0 or more, the helper answers "delivered" with that id once the page's
+    listeners have run for the event (or the page could not run them). */
+std::string encodeEmit (const juce::String& eventName, const juce::var& payload, std::int64_t ack = -1);
 std::string encodeResourceFound (std::int64_t requestId, const juce::String& mimeType,
                                  const std::byte* data, std::size_t size);
 std::string encodeResourceMissing (std::int64_t requestId);
@@ -55,14 +58,15 @@ struct HelperMessage
         invalid,
         ready,
         event,
-        resourceRequest
+        resourceRequest,
+        delivered
     };
 
     Kind kind = Kind::invalid;
     std::uint64_t plugWindow = 0;   // ready
     juce::String eventName;         // event
     juce::var payload;              // event; void when the page sent none
-    std::int64_t requestId = -1;    // resourceRequest
+    std::int64_t requestId = -1;    // resourceRequest; delivered: the emit's ack
     juce::String address;           // resourceRequest
 };
 

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <map>
 #include <dlfcn.h>
 #include <mutex>
 #include <sys/socket.h>
@@ -341,6 +342,22 @@ public:
             connection->send (std::move (frame));
     }
 
+    /** Sends an event whose arrival the helper confirms; without a helper it counts as
+        delivered (dropped) at once. */
+    void sendTracked (const juce::String& name, const juce::var& payload, std::function<void()> onDelivered)
+    {
+        if (! isRunning())
+        {
+            if (onDelivered != nullptr)
+                onDelivered();
+            return;
+        }
+
+        const auto ack = nextAck++;
+        awaitingDelivery.emplace (ack, std::move (onDelivered));
+        connection->send (Protocol::encodeEmit (name, payload, ack));
+    }
+
     bool isRunning() const noexcept { return connection != nullptr && ! helperHasGone; }
     int getPid() const noexcept { return connection != nullptr ? (int) pid : 0; }
 
@@ -370,6 +387,7 @@ private:
             case Kind::ready:       embed ((unsigned long) message.plugWindow); break;
             case Kind::event:       dispatchEvent (message.eventName, message.payload); break;
             case Kind::resourceRequest: answerResource (message.requestId, message.address); break;
+            case Kind::delivered:   delivered (message.requestId); break;
             case Kind::invalid:     helperGone(); break;
         }
     }
@@ -413,10 +431,33 @@ private:
                        : Protocol::encodeResourceMissing (id));
     }
 
+    void delivered (std::int64_t ack)
+    {
+        const auto it = awaitingDelivery.find (ack);
+        if (it == awaitingDelivery.end())
+            return;
+        auto callback = std::move (it->second);
+        awaitingDelivery.erase (it);
+        if (callback != nullptr)
+            callback();
+    }
+
     void helperGone()
     {
         helperHasGone = true;
         removeEmbeddedWindow();
+
+        // Nothing still on its way will arrive now. A callback may destroy the component.
+        const std::weak_ptr<bool> alive = lifeToken;
+        auto waiting = std::move (awaitingDelivery);
+        awaitingDelivery.clear();
+        for (auto& entry : waiting)
+        {
+            if (entry.second != nullptr)
+                entry.second();
+            if (alive.expired())
+                return;
+        }
         owner.repaint();
     }
 
@@ -461,6 +502,8 @@ private:
     pid_t pid = 0;
     std::shared_ptr<Connection> connection;
     std::unique_ptr<juce::XEmbedComponent> embedded;
+    std::map<std::int64_t, std::function<void()>> awaitingDelivery;   // by the emit's ack
+    std::int64_t nextAck = 0;
 };
 
 //==============================================================================
@@ -494,6 +537,16 @@ void WebBrowserComponent::emitEventIfBrowserIsVisible (const juce::Identifier& e
     JUCE_ASSERT_MESSAGE_THREAD
     if (isVisible())
         session->send (Protocol::encodeEmit (eventId.toString(), object));
+}
+
+void WebBrowserComponent::emitEventIfBrowserIsVisible (const juce::Identifier& eventId, const juce::var& object,
+                                                        std::function<void()> onDelivered)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (isVisible())
+        session->sendTracked (eventId.toString(), object, std::move (onDelivered));
+    else if (onDelivered != nullptr)
+        onDelivered();
 }
 
 bool WebBrowserComponent::isHelperRunning() const noexcept

@@ -108,6 +108,13 @@ public:
         of the calls; dropped when this component is not visible (its own visibility flag). */
     void emitEventIfBrowserIsVisible (const juce::Identifier& eventId, const juce::var& object);
 
+    /** The same, and calls `onDelivered` on the message thread once the page's listeners have
+        run for this event; also when the event is dropped, or when the page or the helper goes
+        before it reached them. Never called after the component is gone. A sender can so keep
+        at most one copy of a large event on its way. */
+    void emitEventIfBrowserIsVisible (const juce::Identifier& eventId, const juce::var& object,
+                                      std::function<void()> onDelivered);
+
     /** "juce://juce.backend/": the root under which the resource provider serves documents. */
     static juce::String getResourceProviderRoot();
 

@@ -6,6 +6,7 @@
 // "__e2e/", and runs the commands the test queues.
 
 #include "EditorTestSupport.h"
+#include "CoreLimits.h"
 #include "SnapshotPopOutWindow.h"
 #include "TesselQuillonProcessor.h"
 #include "platform/HelperProcess.h"
@@ -15,6 +16,9 @@
 #include <deque>
 #include <map>
 #include <signal.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 using namespace EditorTests;
 using TesselPlatform::WebBrowserComponent;
@@ -199,6 +203,44 @@ int runningHelpers()
     return count;
 }
 
+// This process and every process below it, with their names ("WebKitWebProces" for a page's).
+std::vector<std::pair<int, juce::String>> descendants (int root)
+{
+    std::vector<std::pair<int, juce::String>> all, found;
+    for (const auto& entry : juce::RangedDirectoryIterator (juce::File ("/proc"), false, "*", juce::File::findDirectories))
+    {
+        const auto status = entry.getFile().getChildFile ("status").loadFileAsString();
+        const auto field = [&] (const char* key) { return status.fromFirstOccurrenceOf (key, false, false).upToFirstOccurrenceOf ("\n", false, false).trim(); };
+        if (entry.getFile().getFileName().getIntValue() > 0 && ! field ("State:").startsWith ("Z"))
+            all.emplace_back (field ("PPid:").getIntValue(), field ("Name:") + "|" + entry.getFile().getFileName());
+    }
+    std::vector<int> parents { root };
+    for (size_t i = 0; i < parents.size(); ++i)
+        for (auto& [parent, nameAndPid] : all)
+            if (parent == parents[i])
+            {
+                const int pid = nameAndPid.fromLastOccurrenceOf ("|", false, false).getIntValue();
+                parents.push_back (pid);
+                found.emplace_back (pid, nameAndPid.upToLastOccurrenceOf ("|", false, false));
+            }
+    return found;
+}
+
+// The web process that renders a web view's page, or 0.
+int webProcessOf (WebBrowserComponent& view)
+{
+    for (auto& [pid, name] : descendants (view.getHelperProcessId()))
+        if (name.startsWith ("WebKitWebProces"))
+            return pid;
+    return 0;
+}
+
+long residentKilobytes()
+{
+    const auto status = juce::File ("/proc/self/status").loadFileAsString();
+    return status.fromFirstOccurrenceOf ("VmRSS:", false, false).trim().getLargeIntValue();
+}
+
 class EditorPage : public ::testing::Test
 {
 protected:
@@ -281,6 +323,127 @@ TEST_F (EditorPage, BootsAppliesTheStateChangesTheCoreAndDrivesThePopOut)
     pumpFor (200);
     EXPECT_EQ (juce::TopLevelWindow::getNumTopLevelWindows(), 0);
     EXPECT_TRUE (pumpUntil ([] { return runningHelpers() == 0; }, pageMs)) << runningHelpers() << " helpers left";
+}
+
+// From the moment the window shows until the page draws, the window shows the editor's dark
+// background (or, once it draws, the page), never the toolkit's near-white window colour.
+TEST_F (EditorPage, TheWindowIsNeverNearWhiteBeforeThePageDraws)
+{
+    auto* display = XOpenDisplay (nullptr);
+    ASSERT_NE (display, nullptr);
+    std::vector<juce::Colour> seen;
+    auto sample = [&] (juce::Component& c)
+    {
+        const auto p = c.localPointToGlobal (c.getLocalBounds().getCentre());
+        if (auto* image = XGetImage (display, DefaultRootWindow (display), p.x, p.y, 1, 1, AllPlanes, ZPixmap))
+        {
+            const auto pixel = XGetPixel (image, 0, 0);
+            seen.push_back (juce::Colour ((juce::uint8) (pixel >> 16), (juce::uint8) (pixel >> 8), (juce::uint8) pixel));
+            XDestroyImage (image);
+        }
+    };
+    auto nearWhite = [] (juce::Colour c) { return std::min ({ c.getRed(), c.getGreen(), c.getBlue() }) > 0xc0; };
+
+    for (const bool popOut : { false, true })
+    {
+        SCOPED_TRACE (popOut ? "pop-out" : "editor");
+        seen.clear();
+        auto editor = openEditor();
+        juce::Component* window = editor.get();
+        if (popOut)
+        {
+            ASSERT_TRUE (pages.waitFor ("editor", "pads:"));
+            editor->openSnapshotWindow();
+            window = editor->getSnapshotWindow();
+        }
+        const auto mark = pages.reports.size();
+        ASSERT_TRUE (pumpUntil ([&] { sample (*window); return pages.find (popOut ? "snapshot" : "editor", "fullState:", mark).has_value(); }, 60000));
+        ASSERT_FALSE (seen.empty());
+        // Before the page draws, the window's own background shows.
+        const auto background = popOut ? SnapshotPopOutWindow::backgroundColour : TesselQuillonEditor::backgroundColour;
+        EXPECT_TRUE (std::any_of (seen.begin(), seen.end(), [&] (juce::Colour c) {
+            return std::abs (c.getRed() - background.getRed()) + std::abs (c.getGreen() - background.getGreen())
+                 + std::abs (c.getBlue() - background.getBlue()) <= 6; }));
+        const auto white = std::find_if (seen.begin(), seen.end(), nearWhite);
+        EXPECT_EQ (white, seen.end()) << "near-white " << (white != seen.end() ? white->toDisplayString (false) : "")
+                                      << " at look " << (white - seen.begin()) << " of " << seen.size();
+    }
+    XCloseDisplay (display);
+}
+
+// A page's web process that ends (here killed, as a crash would end it) comes back with the
+// engine's state, in the editor and in the pop-out, and the engine does not notice.
+TEST_F (EditorPage, APageWhoseProcessEndsComesBackWithTheEnginesState)
+{
+    processor.core.setSeqLength (12);
+    auto editor = openEditor();
+    ASSERT_TRUE (pages.waitFor ("editor", "fullState:12"));
+    editor->openSnapshotWindow();
+    ASSERT_TRUE (pages.waitFor ("snapshot", "fullState:12"));
+
+    const auto stateVersion = processor.core.stateVersion.load();
+    for (auto [page, view] : { std::pair<std::string, WebBrowserComponent*> { "editor", &editor->getWebView() },
+                               std::pair<std::string, WebBrowserComponent*> { "snapshot", &editor->getSnapshotWindow()->getWebView() } })
+    {
+        SCOPED_TRACE (page);
+        const int webProcess = webProcessOf (*view);
+        ASSERT_GT (webProcess, 0);
+        const auto mark = pages.reports.size();
+        ::kill (webProcess, SIGKILL);
+
+        ASSERT_TRUE (pages.waitFor (page, "fullState:12", mark, 60000));
+        ASSERT_TRUE (pages.waitOnPage (page, "document.querySelector('[data-quill-scan][data-ready=\"1\"]') !== null", 60000));
+        EXPECT_NE (webProcessOf (*view), webProcess);
+        EXPECT_TRUE (view->isHelperRunning());
+    }
+    EXPECT_EQ (processor.core.stateVersion.load(), stateVersion);
+    EXPECT_EQ (processor.core.seqLength, 12);
+
+    // Both pages still drive the engine.
+    pages.commands["editor"].push_back ("QuillBridge.send('setSeqLength', { len: 6 });");
+    ASSERT_TRUE (pumpUntil ([&] { return processor.core.seqLength == 6; }));
+    pages.commands["snapshot"].push_back ("QuillBridge.send('snapStore', { idx: 1 });");
+    ASSERT_TRUE (pumpUntil ([&] { return processor.core.snapHas[1] == 1; }));
+}
+
+// A page that asks for the state over and over while a large one is on its way gets that one:
+// the program does not queue a copy per request.
+TEST_F (EditorPage, AFloodOfStateRequestsLeavesOneAnswerOnItsWay)
+{
+    const auto pad = std::string ((size_t) CoreLimits::maxUiBlobBytes - 64, 'x');
+    processor.core.setUiBlob ("{\"v\":1,\"slots\":[null,null,null,null],\"pad\":\"" + pad + "\"}");
+    processor.core.setSeqLength (11);
+    auto editor = openEditor();
+    ASSERT_TRUE (pages.waitOnPage ("editor", "document.querySelector('[data-quill-scan][data-ready=\"1\"]') !== null", 60000));
+    ASSERT_TRUE (pages.waitFor ("editor", "fullState:11"));
+    pumpFor (500);
+
+    const auto residentBefore = residentKilobytes();
+    long residentMost = residentBefore;
+    const auto mark = pages.reports.size();
+    pages.commands["editor"].push_back ("for (var i = 0; i < 200; ++i) QuillBridge.send('requestFullState', {});"
+                                        "setTimeout(function () { QuillBridge.send('setSeqLength', { len: 3 }); }, 0);");
+    // The page sends its change after the flood: once the engine has it, every request has arrived.
+    ASSERT_TRUE (pumpUntil ([&] { residentMost = std::max (residentMost, residentKilobytes()); return processor.core.seqLength == 3; }, 60000));
+    // Once the answer on its way has arrived, a new request gets a new answer, with the change;
+    // the page asks again now and then, since its request may come while that answer is still out.
+    auto lastAsked = 0.0;
+    ASSERT_TRUE (pumpUntil ([&] {
+        const auto now = juce::Time::getMillisecondCounterHiRes();
+        if (now - lastAsked > 1000.0)
+        {
+            pages.commands["editor"].push_back ("QuillBridge.send('requestFullState', {});");
+            lastAsked = now;
+        }
+        return pages.find ("editor", "fullState:3", mark).has_value();
+    }, 60000));
+
+    size_t answers = 0;
+    for (size_t i = mark; i < pages.reports.size(); ++i)
+        answers += pages.reports[i].page == "editor" && pages.reports[i].what.rfind ("fullState:", 0) == 0;
+    EXPECT_LT (answers, 50u) << "requests answered one by one";
+    // Two hundred queued answers would hold 200 MiB and more.
+    EXPECT_LT (residentMost - residentBefore, 60L * 1024) << "KiB more while answering";
 }
 
 // A snapshot taken as the musician takes one: the camera on the main page opens the pop-out,

@@ -144,10 +144,32 @@ gboolean onDecidePolicy (WebKitWebView*, WebKitPolicyDecision* decision, WebKitP
 }
 
 //==============================================================================
-void deliverToPage (const std::string& messageText)
+void sendDelivered (gint64 ack)
+{
+    sendFrame (Wire::encodeFrame ("{\"type\":\"delivered\",\"id\":" + std::to_string (ack) + "}"));
+}
+
+// Runs when the page has run its listeners for an event, or could not (the page or its web
+// process went); either way nothing of it is still on its way.
+void onDeliveredToPage (GObject* view, GAsyncResult* result, gpointer ackHolder)
+{
+    auto* ack = static_cast<gint64*> (ackHolder);
+    GError* error = nullptr;
+    if (auto* value = webkit_web_view_call_async_javascript_function_finish (WEBKIT_WEB_VIEW (view), result, &error))
+        g_object_unref (value);
+    g_clear_error (&error);
+    sendDelivered (*ack);
+    delete ack;
+}
+
+void deliverToPage (const std::string& messageText, gint64 ack)
 {
     if (! g_utf8_validate (messageText.data(), (gssize) messageText.size(), nullptr))
+    {
+        if (ack >= 0)
+            sendDelivered (ack);
         return;
+    }
 
     GVariantBuilder arguments;
     g_variant_builder_init (&arguments, G_VARIANT_TYPE ("a{sv}"));
@@ -158,7 +180,9 @@ void deliverToPage (const std::string& messageText)
         "if (backend && typeof backend.__tesselDeliver === 'function') backend.__tesselDeliver (message);";
 
     webkit_web_view_call_async_javascript_function (helper.view, body, -1, g_variant_builder_end (&arguments),
-                                                    nullptr, nullptr, nullptr, nullptr, nullptr);
+                                                    nullptr, nullptr, nullptr,
+                                                    ack >= 0 ? onDeliveredToPage : nullptr,
+                                                    ack >= 0 ? new gint64 (ack) : nullptr);
 }
 
 // The helper reads JSON with json-glib: a JavaScriptCore context of its own in this process
@@ -181,7 +205,7 @@ void handleFrame (const Wire::Frame& frame)
         }
         else if (type == "emit")
         {
-            deliverToPage (frame.attachment);
+            deliverToPage (frame.attachment, json_object_get_int_member_with_default (header, "ack", -1));
         }
         else if (type == "resource")
         {
@@ -255,6 +279,30 @@ gboolean onSocketReadable (gint, GIOCondition, gpointer)
 }
 
 //==============================================================================
+// When the page's web process ends (it crashed, or was killed), the page comes back: the view
+// starts a new web process on reload, and the page asks the program for its state again.
+// A page that takes its process down again and again is left alone after a few tries.
+void onWebProcessTerminated (WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer)
+{
+    if (helper.quitting || reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API)
+        return;
+
+    constexpr int maxReloads = 3;
+    constexpr gint64 reloadWindowUs = 30 * G_USEC_PER_SEC;
+    static gint64 recent[maxReloads] = {};
+    static int next = 0;
+
+    const auto now = g_get_monotonic_time();
+    if (recent[next] != 0 && now - recent[next] < reloadWindowUs)
+        return;
+    recent[next] = now;
+    next = (next + 1) % maxReloads;
+
+    std::fprintf (stderr, "tessel-webview-helper: the page's web process ended; reloading the page\n");
+    webkit_web_view_reload (view);
+}
+
+//==============================================================================
 std::string dataFolder (const gchar* base)
 {
     gchar* path = g_build_filename (base, "TesselQuillon", "WebView", nullptr);
@@ -308,11 +356,40 @@ WebKitWebView* createView (const GdkRGBA& background, bool nativeIntegration)
     auto* settings = webkit_web_view_get_settings (view);
     webkit_settings_set_default_charset (settings, "utf-8");
     webkit_settings_set_javascript_can_open_windows_automatically (settings, FALSE);
+    // Composited drawing goes through GL, which on a machine without a GPU is Mesa's software
+    // renderer: it costs the most memory and CPU there, and can take the web process down.
+    // Drawing without it is cheaper on such machines and needs no GL at all.
+    webkit_settings_set_hardware_acceleration_policy (settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
 
     webkit_web_view_set_background_color (view, &background);
 
     g_signal_connect (view, "decide-policy", G_CALLBACK (onDecidePolicy), nullptr);
+    g_signal_connect (view, "web-process-terminated", G_CALLBACK (onWebProcessTerminated), nullptr);
     return view;
+}
+
+// Until the page draws, the plug and the view show the component's background colour, not
+// the theme's window colour: styled for every widget of this process, and set on the plug's
+// X window so that the server fills it before GTK draws anything.
+void useBackground (const GdkRGBA& colour)
+{
+    gchar* rgb = gdk_rgba_to_string (&colour);
+    const std::string rule = std::string ("* { background-color: ") + rgb + "; background-image: none; }";
+    g_free (rgb);
+
+    auto* css = gtk_css_provider_new();
+    gtk_css_provider_load_from_data (css, rule.c_str(), -1, nullptr);
+    gtk_style_context_add_provider_for_screen (gdk_screen_get_default(), GTK_STYLE_PROVIDER (css),
+                                               GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    g_object_unref (css);
+}
+
+void fillWindowWith (GtkWidget* widget, const GdkRGBA& colour)
+{
+    gtk_widget_realize (widget);
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    gdk_window_set_background_rgba (gtk_widget_get_window (widget), &colour);
+    G_GNUC_END_IGNORE_DEPRECATIONS
 }
 
 GdkRGBA parseBackground (const char* text)
@@ -360,8 +437,10 @@ int main (int argc, char** argv)
         return 1;
 
     const auto colour = parseBackground (background);
+    useBackground (colour);
     helper.view = createView (colour, nativeIntegration);
     helper.plug = gtk_plug_new (0);
+    fillWindowWith (helper.plug, colour);
     gtk_container_add (GTK_CONTAINER (helper.plug), GTK_WIDGET (helper.view));
     g_signal_connect (helper.plug, "destroy", G_CALLBACK (+[] (GtkWidget*, gpointer) { helper.plug = nullptr; quit(); }), nullptr);
     gtk_widget_show_all (helper.plug);

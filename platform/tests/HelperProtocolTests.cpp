@@ -152,6 +152,8 @@ TEST (HelperProtocol, MessagesToTheHelperCarryTheirFields)
 
         const auto frame = onlyFrame (Protocol::encodeEmit ("transport", payload));
         EXPECT_EQ (parse (frame.json)["type"].toString(), "emit");
+        EXPECT_FALSE (parse (frame.json).getDynamicObject()->hasProperty ("ack"));
+        EXPECT_EQ ((int) parse (onlyFrame (Protocol::encodeEmit ("fullState", payload, 12)).json)["ack"], 12);
         const auto body = parse (frame.attachment);
         EXPECT_EQ (body["name"].toString(), "transport");
         EXPECT_EQ ((double) body["payload"]["bpm"], 120.5);
@@ -218,6 +220,8 @@ TEST (HelperProtocol, HelperMessagesAreReadOrRejected)
         { "resource request", "{\"type\":\"resourceRequest\",\"id\":3}", "juce://juce.backend/index.html", Kind::resourceRequest },
         { "resource request without id", "{\"type\":\"resourceRequest\"}", "juce://juce.backend/", Kind::invalid },
         { "resource request with negative id", "{\"type\":\"resourceRequest\",\"id\":-1}", "x", Kind::invalid },
+        { "delivered", "{\"type\":\"delivered\",\"id\":4}", "", Kind::delivered },
+        { "delivered without id", "{\"type\":\"delivered\"}", "", Kind::invalid },
         { "unknown type", "{\"type\":\"launch\"}", "", Kind::invalid },
         { "type not text", "{\"type\":1}", "", Kind::invalid },
         { "header not an object", "[\"ready\"]", "", Kind::invalid },

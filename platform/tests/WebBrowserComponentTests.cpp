@@ -150,6 +150,7 @@ backend.addEventListener ("ping", p => send ("pong", p));
 backend.addEventListener ("burst", p => send ("burstEcho", p));
 backend.addEventListener ("emitMany", p => { for (let i = 0; i < p.count; ++i) send ("seq", { i: i }); });
 backend.addEventListener ("say", p => send (p.name, p.payload));
+backend.addEventListener ("stall", p => { const end = Date.now() + p; while (Date.now() < end) {} });
 backend.addEventListener ("go", p => { location.href = p.href; setTimeout (() => send ("stillHere", {}), 300); });
 backend.addEventListener ("openWindow", p => { const w = window.open (p.href); send ("opened", { gotWindow: w != null }); });
 backend.addEventListener ("store", p => { localStorage.setItem (p.key, p.value); send ("stored", {}); });
@@ -498,6 +499,51 @@ TEST (WebBrowserComponent, HiddenComponentDropsEvents)
     pumpFor (300);
     ASSERT_EQ (h.count ("pong"), 1);
     EXPECT_EQ (h.last ("pong").toString(), "while shown");
+}
+
+TEST (WebBrowserComponent, DeliveryIsConfirmedOnceThePageListenersRanOrCannotRun)
+{
+    Harness h;
+    h.load();
+    ASSERT_TRUE (h.waitFor ("loaded"));
+
+    // Shown: confirmed after the page's listener ran (its answer came first).
+    int pongsWhenConfirmed = -1;
+    h.browser->emitEventIfBrowserIsVisible ("ping", "confirm me", [&] { pongsWhenConfirmed = h.count ("pong"); });
+    EXPECT_EQ (pongsWhenConfirmed, -1);
+    ASSERT_TRUE (pumpUntil ([&] { return pongsWhenConfirmed >= 0; }));
+    EXPECT_EQ (pongsWhenConfirmed, 1);
+
+    // Hidden: dropped, so confirmed at once.
+    bool confirmed = false;
+    h.browser->setVisible (false);
+    h.browser->emitEventIfBrowserIsVisible ("ping", "hidden", [&] { confirmed = true; });
+    EXPECT_TRUE (confirmed);
+    h.browser->setVisible (true);
+
+    // The helper gone while the page is busy with the event: confirmed when that is known.
+    confirmed = false;
+    h.browser->emitEventIfBrowserIsVisible ("stall", 3000, [&] { confirmed = true; });
+    pumpFor (100);
+    ::kill (h.browser->getHelperProcessId(), SIGKILL);
+    EXPECT_TRUE (pumpUntil ([&] { return confirmed; }, 10000));
+}
+
+TEST (WebBrowserComponent, APageWhoseWebProcessEndsIsLoadedAgain)
+{
+    Harness h;
+    h.load ("?first");
+    ASSERT_TRUE (h.waitFor ("loaded"));
+
+    for (auto pid : childrenOf (h.browser->getHelperProcessId()))
+        if (juce::File ("/proc/" + juce::String (pid) + "/comm").loadFileAsString().startsWith ("WebKitWebProces"))
+            ::kill (pid, SIGKILL);
+
+    ASSERT_TRUE (h.waitFor ("loaded", 2, 30000));
+    EXPECT_EQ (h.last ("loaded")["search"].toString(), "?first");
+    h.emit ("ping", 5);
+    ASSERT_TRUE (h.waitFor ("pong"));
+    EXPECT_TRUE (h.browser->isHelperRunning());
 }
 
 TEST (WebBrowserComponent, TwoComponentsWorkIndependently)

@@ -1,0 +1,284 @@
+// Opening times, idle and playing CPU, and memory per process of the editor with the real web
+// view and page. Run under a display (scripts/editor-bench.sh starts one); not a test.
+//
+// Opening: from the window's construction to the first frame after the page applied a
+// "fullState", and to the first frame after the page marked itself ready (data-ready="1"),
+// both as the page reports them by asking for an address under "__bench/". The first opening
+// in this process counts as cold; the rest are reopenings.
+// CPU: the share of one core that this program and every process it started used over the
+// window, idle (transport stopped), then with a playhead on every step at 120 BPM.
+// Memory: RSS and PSS of each process (smaps_rollup), with the editor open, then with the
+// pop-out open as well.
+
+#include "EditorTestSupport.h"
+#include "SnapshotPopOutWindow.h"
+#include "TesselQuillonProcessor.h"
+#include "platform/HelperProcess.h"
+#include "webui/ResourceProvider.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <unistd.h>
+
+using namespace EditorTests;
+using TesselPlatform::WebBrowserComponent;
+
+namespace
+{
+constexpr const char* benchScript = R"JS(<script>
+(function () {
+  var page = location.search.indexOf("view=snapshot") >= 0 ? "snapshot" : "editor";
+  function report (what) {
+    var s = document.createElement("script");
+    s.src = "__bench/report?page=" + page + "&what=" + what;
+    s.onload = s.onerror = function () { s.remove(); };
+    (document.head || document.documentElement).appendChild(s);
+  }
+  try { localStorage.setItem("corvane.quickstart.dismissed", "1"); } catch (e) {}
+  var stateSeen = false;
+  window.addEventListener("quillFullState", function () {
+    if (stateSeen) return;
+    stateSeen = true;
+    requestAnimationFrame(function () { requestAnimationFrame(function () { report("fullState"); }); });
+  });
+  (function waitReady () {
+    if (document.querySelector('[data-quill-scan][data-ready="1"]'))
+      requestAnimationFrame(function () { requestAnimationFrame(function () { report("ready"); }); });
+    else
+      requestAnimationFrame(waitReady);
+  })();
+})();
+</script>)JS";
+
+struct Pages
+{
+    std::map<std::string, double> seen;   // "editor:fullState" -> when
+
+    WebBrowserComponent::ResourceProvider provider()
+    {
+        return [this] (const juce::String& address) -> std::optional<WebBrowserComponent::Resource>
+        {
+            const auto path = address.fromFirstOccurrenceOf (WebBrowserComponent::getResourceProviderRoot(), false, false);
+            if (path.startsWith ("__bench/"))
+            {
+                const auto page = path.fromFirstOccurrenceOf ("page=", false, false).upToFirstOccurrenceOf ("&", false, false);
+                const auto what = path.fromFirstOccurrenceOf ("what=", false, false).upToFirstOccurrenceOf ("&", false, false);
+                seen.emplace ((page + ":" + what).toStdString(), juce::Time::getMillisecondCounterHiRes());
+                return WebBrowserComponent::Resource { {}, "text/javascript" };
+            }
+            auto resource = TesselWebUI::getResource (address);
+            if (resource && resource->mimeType == "text/html")
+            {
+                auto text = juce::String::fromUTF8 (reinterpret_cast<const char*> (resource->data.data()), (int) resource->data.size());
+                text = text.replaceFirstOccurrenceOf ("<head>", juce::String ("<head>") + benchScript);
+                const auto* bytes = reinterpret_cast<const std::byte*> (text.toRawUTF8());
+                resource->data.assign (bytes, bytes + text.getNumBytesAsUTF8());
+            }
+            return resource;
+        };
+    }
+
+    // Milliseconds from `start` to the page's report, or -1 when it did not come.
+    double waitFor (const std::string& key, double start, int timeoutMs = 60000)
+    {
+        if (! pumpUntil ([&] { return seen.count (key) > 0; }, timeoutMs))
+            return -1.0;
+        return seen[key] - start;
+    }
+};
+
+//==============================================================================
+struct ProcessInfo
+{
+    int pid;
+    std::string name;
+};
+
+std::string processName (int pid)
+{
+    std::ifstream comm ("/proc/" + std::to_string (pid) + "/comm");
+    std::string name;
+    std::getline (comm, name);
+    return name;
+}
+
+int parentOf (int pid)
+{
+    std::ifstream stat ("/proc/" + std::to_string (pid) + "/stat");
+    std::string text;
+    std::getline (stat, text);
+    const auto close = text.rfind (')');
+    if (close == std::string::npos)
+        return 0;
+    char state = 0;
+    int parent = 0;
+    std::sscanf (text.c_str() + close + 1, " %c %d", &state, &parent);
+    return state == 'Z' ? 0 : parent;
+}
+
+// This process and all its living descendants.
+std::vector<ProcessInfo> family()
+{
+    std::vector<ProcessInfo> out { { (int) getpid(), "program" } };
+    std::vector<int> all;
+    for (const auto& entry : juce::RangedDirectoryIterator (juce::File ("/proc"), false, "*", juce::File::findDirectories))
+        if (const int pid = entry.getFile().getFileName().getIntValue(); pid > 0)
+            all.push_back (pid);
+    for (size_t i = 0; i < out.size(); ++i)
+        for (const int pid : all)
+            if (parentOf (pid) == out[i].pid)
+                out.push_back ({ pid, processName (pid) });
+    return out;
+}
+
+double cpuSeconds (int pid)
+{
+    std::ifstream stat ("/proc/" + std::to_string (pid) + "/stat");
+    std::string text;
+    std::getline (stat, text);
+    const auto close = text.rfind (')');
+    if (close == std::string::npos)
+        return 0.0;
+    std::istringstream fields (text.substr (close + 2));
+    std::string field;
+    unsigned long long utime = 0, stime = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i)
+    {
+        if (i == 14) utime = std::stoull (field);
+        if (i == 15) stime = std::stoull (field);
+    }
+    return double (utime + stime) / (double) sysconf (_SC_CLK_TCK);
+}
+
+long rollupKilobytes (int pid, const std::string& field)
+{
+    std::ifstream rollup ("/proc/" + std::to_string (pid) + "/smaps_rollup");
+    std::string line;
+    while (std::getline (rollup, line))
+        if (line.rfind (field + ":", 0) == 0)
+            return std::stol (line.substr (field.size() + 1));
+    return 0;
+}
+
+void printMemory (const char* title)
+{
+    std::printf ("memory, %s (MB):\n", title);
+    long totalPss = 0;
+    for (const auto& p : family())
+    {
+        const auto rss = rollupKilobytes (p.pid, "Rss"), pss = rollupKilobytes (p.pid, "Pss");
+        totalPss += pss;
+        std::printf ("  %-24s pid %-7d RSS %6.1f  PSS %6.1f\n", p.name.c_str(), p.pid, rss / 1024.0, pss / 1024.0);
+    }
+    std::printf ("  %-24s              PSS %6.1f\n", "all", totalPss / 1024.0);
+}
+
+// Share of one core per process over `seconds`, running `tick` on the message thread meanwhile.
+void printCpu (const char* title, int seconds, const std::function<void()>& tick)
+{
+    std::map<int, std::pair<std::string, double>> before;
+    for (const auto& p : family())
+        before[p.pid] = { p.name, cpuSeconds (p.pid) };
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    pumpUntil ([&] { tick(); return juce::Time::getMillisecondCounterHiRes() - start >= seconds * 1000.0; }, seconds * 1000 + 5000);
+    const auto elapsed = (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
+
+    std::printf ("CPU, %s over %d s (%% of one core):\n", title, seconds);
+    double total = 0.0;
+    for (const auto& [pid, entry] : before)
+    {
+        const auto share = (cpuSeconds (pid) - entry.second) / elapsed * 100.0;
+        total += share;
+        std::printf ("  %-24s %6.1f\n", entry.first.c_str(), share);
+    }
+    std::printf ("  %-24s %6.1f\n", "all", total);
+}
+} // namespace
+
+// Usage: editor_bench [helper program, default the one built beside it]
+int main (int argc, char** argv)
+{
+    internWindowManagerAtoms();
+    juce::ScopedJuceInitialiser_GUI juce;
+
+    juce::TemporaryFile dataHome { "xdg" };
+    dataHome.getFile().getChildFile ("data").createDirectory();
+    dataHome.getFile().getChildFile ("cache").createDirectory();
+    setenv ("XDG_DATA_HOME", dataHome.getFile().getChildFile ("data").getFullPathName().toRawUTF8(), 1);
+    setenv ("XDG_CACHE_HOME", dataHome.getFile().getChildFile ("cache").getFullPathName().toRawUTF8(), 1);
+    TesselPlatform::HelperProcess::setExecutableOverride (juce::File (argc > 1 ? argv[1] : TESSEL_WEBVIEW_HELPER));
+
+    TesselQuillonProcessor processor;
+    processor.core.setSeqLength (12);
+
+    auto openEditor = [&] (Pages& pages)
+    {
+        auto editor = std::make_unique<TesselQuillonEditor> (processor, TesselQuillonEditor::TestHooks { nullptr, pages.provider() });
+        editor->setTopLeftPosition (0, 0);
+        editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+        editor->setVisible (true);
+        return editor;
+    };
+
+    constexpr int openings = 4;
+    std::unique_ptr<TesselQuillonEditor> editor;
+    std::printf ("opening (ms): editor to fullState applied / ready; pop-out to fullState applied / ready\n");
+    for (int i = 0; i < openings; ++i)
+    {
+        editor.reset();
+        pumpFor (300);
+        Pages pages;
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        editor = openEditor (pages);
+        const auto editorState = pages.waitFor ("editor:fullState", start);
+        const auto editorReady = pages.waitFor ("editor:ready", start);
+        pumpFor (500);
+
+        const auto popOutStart = juce::Time::getMillisecondCounterHiRes();
+        editor->openSnapshotWindow();
+        const auto popOutState = pages.waitFor ("snapshot:fullState", popOutStart);
+        const auto popOutReady = pages.waitFor ("snapshot:ready", popOutStart);
+        std::printf ("  %-8s editor %6.0f / %6.0f   pop-out %6.0f / %6.0f\n", i == 0 ? "first" : "reopen",
+                     editorState, editorReady, popOutState, popOutReady);
+        editor->deleteSnapshotWindow();
+        pumpFor (300);
+    }
+
+    // The last editor stays open, without its pop-out.
+    Pages pages;
+    editor.reset();
+    pumpFor (300);
+    editor = openEditor (pages);
+    pages.waitFor ("editor:ready", juce::Time::getMillisecondCounterHiRes());
+    pumpFor (3000);
+
+    printMemory ("editor open");
+    printCpu ("idle", 30, [] {});
+
+    auto& core = processor.core;
+    core.playing = true;
+    const auto playStart = juce::Time::getMillisecondCounterHiRes();
+    printCpu ("a playhead on every step at 120 BPM", 30, [&]
+    {
+        // A step is a sixteenth: 125 ms at 120 BPM; the four clusters of eight steps in turn.
+        const auto step = (int) ((juce::Time::getMillisecondCounterHiRes() - playStart) / 125.0) % 32;
+        core.playheadCluster = step / 8;
+        core.playheadStep = step % 8;
+    });
+    core.playing = false;
+    core.playheadCluster = -1;
+    core.playheadStep = -1;
+
+    editor->openSnapshotWindow();
+    pumpFor (8000);
+    printMemory ("editor and pop-out open");
+
+    editor.reset();
+    pumpFor (500);
+    TesselPlatform::HelperProcess::setExecutableOverride ({});
+    dataHome.getFile().deleteRecursively();
+    return 0;
+}
