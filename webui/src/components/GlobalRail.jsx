@@ -172,10 +172,22 @@ function useHarmonyMeasure(ref, collapsed, us) {
     let r2 = 0;
     const r1 = requestAnimationFrame(() => { measure(); r2 = requestAnimationFrame(measure); });
     window.addEventListener("resize", measure);
+    // The rows settle later than the first frames when the web fonts arrive or a slow machine
+    // lays the rail out late; the rows' box or the rail's column changing size moves them.
+    const el = ref.current;
+    const watch = typeof ResizeObserver === "function" && el ? new ResizeObserver(measure) : null;
+    if (watch) {
+      watch.observe(el);
+      if (el.parentElement) watch.observe(el.parentElement);
+    }
+    const fonts = document.fonts;
+    if (fonts && fonts.addEventListener) fonts.addEventListener("loadingdone", measure);
     return () => {
       cancelAnimationFrame(r1);
       cancelAnimationFrame(r2);
       window.removeEventListener("resize", measure);
+      if (watch) watch.disconnect();
+      if (fonts && fonts.removeEventListener) fonts.removeEventListener("loadingdone", measure);
     };
   }, [collapsed, ref, us]);
 }
