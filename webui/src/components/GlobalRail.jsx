@@ -3,10 +3,10 @@
 import * as T from "../logic/tables.js";
 import {
   sliderIndex, listIndex, stepWrapped, stepStopped, seqLengthAt, noteLengthAt, seqOffsetLabel,
-  midiOutLabel, progDisplay, harmonyRowPlacement, clamp,
+  midiOutLabel, progDisplay, harmonyRowPlacement,
 } from "../logic/railControls.js";
 import { euclidMask } from "../logic/notes.js";
-import { RANGES, shownIn, shownInRange } from "../logic/ranges.js";
+import { RANGES, clamp, shownIn, shownInRange } from "../logic/ranges.js";
 import { shownMidiOut } from "../logic/stateModel.js";
 import { useTrackPointer, startWindowDrag, useRangeTrack } from "./pointerDrag.js";
 import { SnapSeqButton } from "./SnapshotCapture.jsx";

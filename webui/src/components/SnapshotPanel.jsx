@@ -4,7 +4,8 @@ import {
   STEPS, PITCH_COUNT, captureCells, displayedCells, rollRowOfCell, cellOfRollRow, rollEdit, sweepPhase, sweepRow,
   noteSwell, transportEdge, autoplayTarget, swapSlots, droppedSlot,
 } from "../logic/snapshotModel.js";
-import { maskLitAt, clamp } from "../logic/railControls.js";
+import { maskLitAt } from "../logic/railControls.js";
+import { clamp } from "../logic/ranges.js";
 import { euclidMask } from "../logic/notes.js";
 import { RANGES, shownIn, shownInRange } from "../logic/ranges.js";
 import { startWindowDrag, useRangeTrack } from "./pointerDrag.js";

@@ -3,6 +3,7 @@
 // the same kind of pattern drawn from a different random stream.
 
 import { mod } from "./mod.js";
+import { clamp } from "./ranges.js";
 
 export const MODE_LIST = ["EUCLID", "TURING", "NIBBLER", "GRIDS"];
 
@@ -28,7 +29,6 @@ export const GRIDS_PATTERNS = [
 const NIBBLER_THRESHOLDS = [1, 4, 8, 12];
 const TWO32 = 4294967296;
 
-export const clamp = (v, a, b) => Math.max(a, Math.min(b, v));
 // Halves toward positive infinity, the page's rounding everywhere.
 const round = Math.round;
 const mod8 = (v) => mod(v, 8);

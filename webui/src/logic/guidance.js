@@ -1,5 +1,7 @@
 // Texts and placement rules of the page's guidance: hover cards, the guided tour, the workflow
 // tour and the algorithm info card.
+import { clamp } from "./ranges.js";
+
 export const QUICKSTART_KEY = "corvane.quickstart.dismissed";
 export const TOUR_KEY = "corvane.tour.dismissed";
 export const HOVER_DWELL_MS = 180;
@@ -195,7 +197,6 @@ const RIGHT_RAIL_TOUR = [...RIGHT_RAIL_HOVER, "snap_shot"];
 const GUTTER_WIDTH = { lock: 72, harmony: 72, snap_shot: 92 };
 const FLIP_WIDTH = { dice: 72, erase: 72 };
 export const RAIL_LEFT = 1001;
-const clamp = (v, lo, hi) => Math.max(lo, Math.min(hi, v));
 
 /** Hover card position (360 wide, counted 240 high) for an anchor point in design pixels. */
 export function hoverCardPlacement(id, x, y) {

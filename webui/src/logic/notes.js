@@ -1,10 +1,9 @@
 // Note labels and step-mask helpers of the page.
 import { mod } from "./mod.js";
 import { SCALES_CENTS, NOTE_TO_SEMI, DEG_TO_IDX, INV_TO_OCT, parseChordToken, lookup } from "./tables.js";
-import { RANGES, shownInRange } from "./ranges.js";
+import { RANGES, clamp, shownInRange } from "./ranges.js";
 
 const NAMES = ["C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"];
-const clamp = (v, a, b) => Math.max(a, Math.min(b, v));
 
 /**
  * The note a pitch value stands for.

@@ -1,8 +1,8 @@
 // Rules the step pads draw by: range windows, pitch colours, the walk order of a cluster
 // and which pads the engine's cycle actually reaches.
 import { mod } from "./mod.js";
+import { clamp } from "./ranges.js";
 
-const clamp = (v, a, b) => Math.max(a, Math.min(b, v));
 
 // A range bound as the engine reads it: an integer 0..7, the default when it is not a number.
 function bound(v, fallback) {

@@ -3,8 +3,8 @@
 import { buildClusterSubseq } from "./padRules.js";
 import { baseStepMs } from "./tempo.js";
 import { mod } from "./mod.js";
+import { clamp } from "./ranges.js";
 
-const clamp = (v, a, b) => Math.max(a, Math.min(b, v));
 const IDLE = { step: -1, triplet: -1 };
 
 /** Four rate factors: used only when all four are given, a non-positive one counting as 1. */

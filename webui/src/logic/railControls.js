@@ -2,9 +2,9 @@
 // slider positions, stepping through the lists, the progression label and the harmony-row
 // placement that positions the gutter column.
 import { mod } from "./mod.js";
+import { clamp } from "./ranges.js";
 import { CHORD_PROGRESSIONS, NO_CHORD, progressionTokens } from "./tables.js";
 
-export const clamp = (v, a, b) => Math.max(a, Math.min(b, v));
 
 // Right offset of the gutter column; collapsing the rail moves it 261 px to the right.
 export const TOP_BUTTON_RIGHT = 330;

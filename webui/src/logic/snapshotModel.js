@@ -2,13 +2,13 @@
 // from outside text, the piano roll's row mapping, the edit routine's engine settings, the
 // bar sweep, slot swaps and the run state the main view derives from the bank.
 import { mod } from "./mod.js";
+import { clamp } from "./ranges.js";
 
 export const STEPS = 16;
 export const PITCH_COUNT = 13;
 export const MAX_PREVIEW_CELLS = 32;
 export const SLOT_COUNT = 4;
 
-const clamp = (v, a, b) => Math.max(a, Math.min(b, v));
 const whole = (v, fallback) => {
   const n = Math.trunc(Number(v));
   return Number.isFinite(n) ? n : fallback;

@@ -1,11 +1,11 @@
 // Pure rules of step editing: what a click, a drag or a popup control changes. The page's
 // handlers call these with the current values and set each result once.
 import { mod } from "./mod.js";
+import { clamp } from "./ranges.js";
 import {
   PAIR_OPS, ROOT_LIST, SCALES_CENTS, MODE_CYCLE, parseChordToken, composeChordToken, lookup,
 } from "./tables.js";
 
-const clamp = (v, a, b) => Math.max(a, Math.min(b, v));
 
 export const DESIGN_W = 1280;
 export const DESIGN_H = 640;
