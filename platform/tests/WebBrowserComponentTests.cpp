@@ -67,11 +67,11 @@ public:
 
 [[maybe_unused]] auto* const environment = ::testing::AddGlobalTestEnvironment (new JuceEnvironment());
 
-/** Runs the message loop until the condition holds or the time is up. */
 // A web view boots in a second or two, but in many more on a small, loaded machine: waits
 // for what the helper or its page does allow for that.
 constexpr int viewMs = 60000;
 
+/** Runs the message loop until the condition holds or the time is up. */
 bool pumpUntil (const std::function<bool()>& condition, int timeoutMs = 20000)
 {
     const auto deadline = Clock::now() + std::chrono::milliseconds (timeoutMs);
