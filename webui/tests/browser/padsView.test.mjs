@@ -58,16 +58,18 @@ test('popups at 1280 x 640 and 640 x 320 stay inside the view and show all their
             for (const [button, kind, target] of cases) {
                 const on = await h.page.$eval('[data-cluster-area]', (el, k) => el.dataset[k] === '1', kind === 'hold' ? 'holdMode' : 'ratchetMode');
                 if (!on) await h.page.click(`[data-info-id="${button}"]`);
-                await h.page.click(target);
-                await nextFrames(h.page);
-                // The view bounces in under a transform when first shown, and the popup pops in:
-                // its place on screen is final once no finite animation moves it or a parent.
-                await h.page.waitForFunction((sel) => {
-                    const el = document.querySelector(sel);
+                // The view bounces in under a transform when first shown, and a popup pops in: a
+                // place on screen is final once no finite animation moves the element or a parent.
+                const settled = (sel) => h.page.waitForFunction((s) => {
+                    const el = document.querySelector(s);
                     for (let n = el; n; n = n.parentElement)
                         if (n.getAnimations().some((a) => a.playState === 'running' && a.effect.getComputedTiming().iterations !== Infinity)) return false;
                     return el !== null;
-                }, `[data-popup="${kind}"]`, { timeout: 30000 });
+                }, sel, { timeout: 30000 });
+                await settled(target);
+                await h.page.click(target);
+                await nextFrames(h.page);
+                await settled(`[data-popup="${kind}"]`);
                 const fit = await h.page.$eval(`[data-popup="${kind}"]`, (el) => {
                     const r = el.getBoundingClientRect();
                     const clipped = [...el.querySelectorAll('*')].filter((c) => c.scrollWidth > c.clientWidth + 1 && getComputedStyle(c).overflow !== 'visible');
