@@ -211,6 +211,17 @@ std::optional<Running> start (const juce::File& executable, const juce::StringAr
     return Running { pid, sockets[0] };
 }
 
+bool hasEnded (pid_t pid)
+{
+    for (;;)
+    {
+        const auto r = ::waitpid (pid, nullptr, WNOHANG);
+        if (r < 0 && errno == EINTR)
+            continue;
+        return r != 0; // gone, or already reaped elsewhere (a host with its own SIGCHLD handler)
+    }
+}
+
 void release (pid_t pid)
 {
     if (pid > 0)

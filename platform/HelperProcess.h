@@ -32,6 +32,10 @@ struct Running
     Nothing when the file is missing or the start fails. */
 std::optional<Running> start (const juce::File& executable, const juce::StringArray& arguments);
 
+/** True once a helper that was started and not released has ended; it is then reaped
+    and must not be released. */
+bool hasEnded (pid_t pid);
+
 /** Takes over a helper whose connection has been shut down: it is waited for in the
     background so it leaves no zombie, and killed if it has not gone within a few seconds. */
 void release (pid_t pid);

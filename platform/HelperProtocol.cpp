@@ -62,6 +62,11 @@ std::string encodeVisibility (bool visible)
     return Wire::encodeFrame (objectText ({ { "type", "visibility" }, { "visible", visible } }));
 }
 
+std::string encodeBackground (int red, int green, int blue)
+{
+    return Wire::encodeFrame (objectText ({ { "type", "background" }, { "red", red }, { "green", green }, { "blue", blue } }));
+}
+
 std::string encodeQuit()
 {
     return Wire::encodeFrame (objectText ({ { "type", "quit" } }));

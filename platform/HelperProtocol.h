@@ -10,6 +10,7 @@
 //   {"type":"resource","id":n,"status":200,"mimeType":...}   the document bytes
 //   {"type":"resource","id":n,"status":404}
 //   {"type":"visibility","visible":true|false}
+//   {"type":"background","red":r,"green":g,"blue":b}   a spare answers "ready" after its first
 //   {"type":"quit"}
 //
 //   from the helper
@@ -49,6 +50,8 @@ std::string encodeResourceFound (std::int64_t requestId, const juce::String& mim
                                  const std::byte* data, std::size_t size);
 std::string encodeResourceMissing (std::int64_t requestId);
 std::string encodeVisibility (bool visible);
+/** The colour the view shows until the page draws (0..255 each). */
+std::string encodeBackground (int red, int green, int blue);
 std::string encodeQuit();
 
 struct HelperMessage

@@ -1,5 +1,6 @@
 #include "platform/WebBrowserComponent.h"
 
+#include "platform/HelperPool.h"
 #include "platform/HelperProcess.h"
 #include "platform/HelperProtocol.h"
 
@@ -320,19 +321,15 @@ public:
         startAttempted = true;
 
         const auto colour = owner.getBackground();
-        juce::StringArray arguments { "--fd", "3", "--background",
-                                      juce::String (colour.getRed()) + "," + juce::String (colour.getGreen()) + ","
-                                          + juce::String (colour.getBlue()) };
-        if (options.getNativeIntegrationsEnabled())
-            arguments.add ("--native-integration");
-
-        auto running = HelperProcess::start (HelperProcess::findExecutable(), arguments);
-        if (! running)
+        auto taken = HelperPool::take (colour, options.getNativeIntegrationsEnabled());
+        if (! taken)
             return;
 
-        pid = running->pid;
-        connection = std::make_shared<Connection> (running->socket);
+        pid = taken->running.pid;
+        connection = std::make_shared<Connection> (taken->running.socket);
         connection->begin ([this] (Protocol::HelperMessage&& m) { handle (std::move (m)); });
+        // A spare was started with another window's colour and waits for this one's.
+        connection->send (Protocol::encodeBackground (colour.getRed(), colour.getGreen(), colour.getBlue()));
         connection->send (Protocol::encodeVisibility (owner.isVisible()));
     }
 

@@ -6,6 +6,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "SequencerCore.h"
+#include "platform/HelperPool.h"
 
 #include <atomic>
 #include <cstdint>
@@ -47,6 +48,9 @@ public:
 
 private:
     void timerCallback() override;
+
+    // While this instance lives, the next editor window may find its web view helper started.
+    TesselPlatform::HelperPool::Keeper webViewHelpers;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TesselQuillonProcessor)
 };

@@ -8,7 +8,7 @@
 // CPU: the share of one core that this program and every process it started used over the
 // window, idle (transport stopped), then with a playhead on every step at 120 BPM.
 // Memory: RSS and PSS of each process (smaps_rollup), with the editor open, then with the
-// pop-out open as well.
+// pop-out open as well, then with no window open.
 
 #include "EditorTestSupport.h"
 #include "SnapshotPopOutWindow.h"
@@ -228,8 +228,10 @@ int main (int argc, char** argv)
     std::printf ("opening (ms): editor to fullState applied / ready; pop-out to fullState applied / ready\n");
     for (int i = 0; i < openings; ++i)
     {
+        // A reopening comes a few seconds after the close, as a musician's would; by then the
+        // pool has a spare helper ready.
         editor.reset();
-        pumpFor (300);
+        pumpFor (i == 0 ? 300 : 5000);
         Pages pages;
         const auto start = juce::Time::getMillisecondCounterHiRes();
         editor = openEditor (pages);
@@ -277,7 +279,9 @@ int main (int argc, char** argv)
     printMemory ("editor and pop-out open");
 
     editor.reset();
-    pumpFor (500);
+    pumpFor (6000);
+    printMemory ("no window open (what the pool keeps for the next)");
+
     TesselPlatform::HelperProcess::setExecutableOverride ({});
     dataHome.getFile().deleteRecursively();
     return 0;

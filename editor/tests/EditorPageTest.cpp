@@ -9,6 +9,7 @@
 #include "CoreLimits.h"
 #include "SnapshotPopOutWindow.h"
 #include "TesselQuillonProcessor.h"
+#include "platform/HelperPool.h"
 #include "platform/HelperProcess.h"
 #include "webui/ResourceProvider.h"
 
@@ -187,17 +188,21 @@ private:
 };
 
 // The helper processes this process started that are still running.
+// Helpers this process runs for its windows; the one spare the pool keeps for the next window
+// does not count.
 int runningHelpers()
 {
     int count = 0;
     const auto self = juce::String (getpid());
+    const auto spare = juce::String (TesselPlatform::HelperPool::getSpareProcessId());
     for (const auto& entry : juce::RangedDirectoryIterator (juce::File ("/proc"), false, "*", juce::File::findDirectories))
     {
         const auto status = entry.getFile().getChildFile ("status").loadFileAsString();
         const auto name = status.fromFirstOccurrenceOf ("Name:", false, false).upToFirstOccurrenceOf ("\n", false, false).trim();
         const auto parent = status.fromFirstOccurrenceOf ("PPid:", false, false).upToFirstOccurrenceOf ("\n", false, false).trim();
         const auto state = status.fromFirstOccurrenceOf ("State:", false, false).trim();
-        if (parent == self && juce::String (TesselPlatform::HelperProcess::executableName).startsWith (name) && ! state.startsWith ("Z"))
+        if (parent == self && juce::String (TesselPlatform::HelperProcess::executableName).startsWith (name) && ! state.startsWith ("Z")
+            && entry.getFile().getFileName() != spare)
             ++count;
     }
     return count;
@@ -494,11 +499,14 @@ TEST_F (EditorPage, OpeningAndClosingManyTimesLeavesNothingBehind)
     }
     EXPECT_TRUE (pumpUntil ([] { return runningHelpers() == 0; }, pageMs)) << runningHelpers() << " helpers left";
 
-    // The last one still works.
+    // The last one still works, on the helper the pool kept ready for it.
+    ASSERT_TRUE (pumpUntil ([] { return TesselPlatform::HelperPool::getSpareProcessId() != 0; }, pageMs));
+    const auto spare = TesselPlatform::HelperPool::getSpareProcessId();
     const auto mark = pages.reports.size();
     processor.core.setSeqLength (9);
     auto editor = openEditor();
     EXPECT_TRUE (pages.waitFor ("editor", "fullState:9", mark));
+    EXPECT_EQ (editor->getWebView().getHelperProcessId(), spare);
 }
 
 // Figures for the notes: editor construction to the first "fullState" applied on its page,

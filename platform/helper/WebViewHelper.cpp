@@ -3,7 +3,11 @@
 // over one socket (framing in WireFormat.h, messages in HelperProtocol.h) and exits when
 // the socket closes, when asked to quit, or when its plug is destroyed.
 //
-// Usage: tessel-webview-helper --fd N [--background R,G,B] [--native-integration]
+// A spare helper (--spare) is started ahead of a window that does not exist yet: it builds
+// its view and starts the page's web process on an empty document at once, then waits for its
+// window's background colour before it says it is ready to be embedded.
+//
+// Usage: tessel-webview-helper --fd N [--background R,G,B] [--native-integration] [--spare]
 
 #include "WireFormat.h"
 #include "helper/PageBridgeScript.h"
@@ -38,6 +42,8 @@ struct Helper
     WebKitWebContext* context = nullptr;
     std::map<gint64, WebKitURISchemeRequest*> pendingRequests;
     gint64 nextRequestId = 0;
+    GtkCssProvider* backgroundStyle = nullptr;
+    bool awaitingBackground = false;   // a spare says "ready" once it has its colour
     bool quitting = false;
 };
 
@@ -185,6 +191,9 @@ void deliverToPage (const std::string& messageText, gint64 ack)
                                                     ack >= 0 ? new gint64 (ack) : nullptr);
 }
 
+void applyBackground (const GdkRGBA& colour);
+void sendReady();
+
 // The helper reads JSON with json-glib: a JavaScriptCore context of its own in this process
 // stops WebKit from loading anything.
 void handleFrame (const Wire::Frame& frame)
@@ -233,6 +242,20 @@ void handleFrame (const Wire::Frame& frame)
                 }
 
                 g_object_unref (request);
+            }
+        }
+        else if (type == "background")
+        {
+            const auto channel = [header] (const char* name)
+            {
+                return (double) (json_object_get_int_member_with_default (header, name, 0) & 0xff) / 255.0;
+            };
+            applyBackground ({ channel ("red"), channel ("green"), channel ("blue"), 1.0 });
+
+            if (helper.awaitingBackground)
+            {
+                helper.awaitingBackground = false;
+                sendReady();
             }
         }
         else if (type == "visibility")
@@ -363,6 +386,11 @@ WebKitWebView* createView (const GdkRGBA& background, bool nativeIntegration)
 
     webkit_web_view_set_background_color (view, &background);
 
+    // An empty document of the resource root starts the page's web process now, alongside the
+    // rest of the start, rather than when the first address arrives. It draws only the
+    // background colour.
+    webkit_web_view_load_html (view, "<!DOCTYPE html><html></html>", std::string (Wire::resourceRoot).c_str());
+
     g_signal_connect (view, "decide-policy", G_CALLBACK (onDecidePolicy), nullptr);
     g_signal_connect (view, "web-process-terminated", G_CALLBACK (onWebProcessTerminated), nullptr);
     return view;
@@ -370,26 +398,39 @@ WebKitWebView* createView (const GdkRGBA& background, bool nativeIntegration)
 
 // Until the page draws, the plug and the view show the component's background colour, not
 // the theme's window colour: styled for every widget of this process, and set on the plug's
-// X window so that the server fills it before GTK draws anything.
-void useBackground (const GdkRGBA& colour)
+// X window so that the server fills it before GTK draws anything. A spare gets its colour
+// again once it knows its window, before it is embedded.
+void applyBackground (const GdkRGBA& colour)
 {
     gchar* rgb = gdk_rgba_to_string (&colour);
     const std::string rule = std::string ("* { background-color: ") + rgb + "; background-image: none; }";
     g_free (rgb);
 
-    auto* css = gtk_css_provider_new();
-    gtk_css_provider_load_from_data (css, rule.c_str(), -1, nullptr);
-    gtk_style_context_add_provider_for_screen (gdk_screen_get_default(), GTK_STYLE_PROVIDER (css),
-                                               GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-    g_object_unref (css);
+    if (helper.backgroundStyle == nullptr)
+    {
+        helper.backgroundStyle = gtk_css_provider_new();
+        gtk_style_context_add_provider_for_screen (gdk_screen_get_default(), GTK_STYLE_PROVIDER (helper.backgroundStyle),
+                                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    }
+    gtk_css_provider_load_from_data (helper.backgroundStyle, rule.c_str(), -1, nullptr);
+
+    if (helper.plug != nullptr)
+    {
+        gtk_widget_realize (helper.plug);
+        G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+        gdk_window_set_background_rgba (gtk_widget_get_window (helper.plug), &colour);
+        G_GNUC_END_IGNORE_DEPRECATIONS
+    }
+
+    if (helper.view != nullptr)
+        webkit_web_view_set_background_color (helper.view, &colour);
 }
 
-void fillWindowWith (GtkWidget* widget, const GdkRGBA& colour)
+void sendReady()
 {
-    gtk_widget_realize (widget);
-    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-    gdk_window_set_background_rgba (gtk_widget_get_window (widget), &colour);
-    G_GNUC_END_IGNORE_DEPRECATIONS
+    gdk_display_sync (gtk_widget_get_display (helper.plug));
+    const auto plugId = (unsigned long) gtk_plug_get_id (GTK_PLUG (helper.plug));
+    sendFrame (Wire::encodeFrame ("{\"type\":\"ready\",\"plug\":" + std::to_string (plugId) + "}"));
 }
 
 GdkRGBA parseBackground (const char* text)
@@ -413,6 +454,7 @@ int main (int argc, char** argv)
 
     const char* background = nullptr;
     bool nativeIntegration = false;
+    bool spare = false;
 
     for (int i = 1; i < argc; ++i)
     {
@@ -422,11 +464,13 @@ int main (int argc, char** argv)
             background = argv[++i];
         else if (std::strcmp (argv[i], "--native-integration") == 0)
             nativeIntegration = true;
+        else if (std::strcmp (argv[i], "--spare") == 0)
+            spare = true;
     }
 
     if (helper.fd < 0)
     {
-        std::fprintf (stderr, "usage: %s --fd N [--background R,G,B] [--native-integration]\n", argv[0]);
+        std::fprintf (stderr, "usage: %s --fd N [--background R,G,B] [--native-integration] [--spare]\n", argv[0]);
         return 2;
     }
 
@@ -437,19 +481,19 @@ int main (int argc, char** argv)
         return 1;
 
     const auto colour = parseBackground (background);
-    useBackground (colour);
     helper.view = createView (colour, nativeIntegration);
     helper.plug = gtk_plug_new (0);
-    fillWindowWith (helper.plug, colour);
+    applyBackground (colour);
     gtk_container_add (GTK_CONTAINER (helper.plug), GTK_WIDGET (helper.view));
     g_signal_connect (helper.plug, "destroy", G_CALLBACK (+[] (GtkWidget*, gpointer) { helper.plug = nullptr; quit(); }), nullptr);
     gtk_widget_show_all (helper.plug);
-    gdk_display_sync (gtk_widget_get_display (helper.plug));
 
     g_unix_fd_add (helper.fd, (GIOCondition) (G_IO_IN | G_IO_HUP | G_IO_ERR), onSocketReadable, nullptr);
 
-    const auto plugId = (unsigned long) gtk_plug_get_id (GTK_PLUG (helper.plug));
-    sendFrame (Wire::encodeFrame ("{\"type\":\"ready\",\"plug\":" + std::to_string (plugId) + "}"));
+    if (spare)
+        helper.awaitingBackground = true;
+    else
+        sendReady();
 
     if (! helper.quitting)
         gtk_main();

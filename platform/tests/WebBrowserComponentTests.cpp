@@ -1,6 +1,7 @@
 // The web view component in a real window, with the real helper and WebKit. Needs an X
 // display (CI runs it under xvfb-run).
 
+#include "platform/HelperPool.h"
 #include "platform/HelperProcess.h"
 #include "platform/WebBrowserComponent.h"
 
@@ -544,6 +545,54 @@ TEST (WebBrowserComponent, APageWhoseWebProcessEndsIsLoadedAgain)
     h.emit ("ping", 5);
     ASSERT_TRUE (h.waitFor ("pong"));
     EXPECT_TRUE (h.browser->isHelperRunning());
+}
+
+// The pool: no spare before a view opened; then one, whose page process already runs, which
+// the next view takes with its own background colour; none once the last keeper has gone.
+TEST (HelperPool, TheNextViewTakesTheSpareWhichEndsWithTheLastKeeper)
+{
+    namespace Pool = TesselPlatform::HelperPool;
+    auto keeper = std::make_unique<Pool::Keeper>();
+    pumpFor (200);
+    EXPECT_EQ (Pool::getSpareProcessId(), 0);
+
+    const auto hasPageProcess = [] (int helper) {
+        const auto children = childrenOf (helper);
+        return std::any_of (children.begin(), children.end(), [] (int pid) {
+            return juce::File ("/proc/" + juce::String (pid) + "/comm").loadFileAsString().startsWith ("WebKitWebProces");
+        });
+    };
+
+    {
+        Harness first ("first", juce::Colour (0xff16140f));
+        first.load();
+        ASSERT_TRUE (first.waitFor ("loaded"));
+    }
+    ASSERT_TRUE (pumpUntil ([] { return Pool::getSpareProcessId() != 0; }, viewMs));
+    const auto spare = Pool::getSpareProcessId();
+    EXPECT_TRUE (pumpUntil ([&] { return hasPageProcess (spare); }, viewMs)) << "the spare's page process never started";
+
+    {
+        const juce::Colour background (0xff40c060);
+        Harness next ("next", background);
+        next.browser->goToURL (WebBrowserComponent::getResourceProviderRoot() + "nothere.html");
+        EXPECT_EQ (next.browser->getHelperProcessId(), spare);
+        ASSERT_TRUE (pumpUntil ([&] { return next.requested.contains ("juce://juce.backend/nothere.html"); }, viewMs));
+        EXPECT_TRUE (pumpUntil ([&] { return closeTo (screenColourAt (*next.browser, { 160, 120 }), background); }, viewMs))
+            << screenColourAt (*next.browser, { 160, 120 }).toDisplayString (false);
+
+        next.load();
+        ASSERT_TRUE (next.waitFor ("loaded"));
+        next.emit ("ping", 1);
+        EXPECT_TRUE (next.waitFor ("pong"));
+    }
+
+    ASSERT_TRUE (pumpUntil ([&] { return Pool::getSpareProcessId() != 0; }, viewMs));
+    const auto nextSpare = Pool::getSpareProcessId();
+    EXPECT_NE (nextSpare, spare);
+    keeper.reset();
+    EXPECT_EQ (Pool::getSpareProcessId(), 0);
+    EXPECT_TRUE (pumpUntil ([&] { return ! processExists (nextSpare); }, viewMs)) << "the spare outlived the last keeper";
 }
 
 TEST (WebBrowserComponent, TwoComponentsWorkIndependently)
