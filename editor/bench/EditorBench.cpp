@@ -237,7 +237,7 @@ int main (int argc, char** argv)
         editor = openEditor (pages);
         const auto editorState = pages.waitFor ("editor:fullState", start);
         const auto editorReady = pages.waitFor ("editor:ready", start);
-        pumpFor (500);
+        pumpFor (5000);
 
         const auto popOutStart = juce::Time::getMillisecondCounterHiRes();
         editor->openSnapshotWindow();
