@@ -1,8 +1,8 @@
 // Opening times, idle and playing CPU, and memory per process of the editor with the real web
 // view and page. Run under a display (scripts/editor-bench.sh starts one); not a test.
 //
-// Opening: from the window's construction to the first frame after the page applied a
-// "fullState", and to the first frame after the page marked itself ready (data-ready="1"),
+// Opening: from the window's construction to the page's first script (the head of its
+// document), to the first frame after the page applied a "fullState", and to the first frame after the page marked itself ready (data-ready="1"),
 // both as the page reports them by asking for an address under "__bench/". The first opening
 // in this process counts as cold; the rest are reopenings.
 // CPU: the share of one core that this program and every process it started used over the
@@ -37,6 +37,7 @@ constexpr const char* benchScript = R"JS(<script>
     s.onload = s.onerror = function () { s.remove(); };
     (document.head || document.documentElement).appendChild(s);
   }
+  report("head");
   try { localStorage.setItem("corvane.quickstart.dismissed", "1"); } catch (e) {}
   var stateSeen = false;
   window.addEventListener("quillFullState", function () {
@@ -225,7 +226,7 @@ int main (int argc, char** argv)
 
     constexpr int openings = 4;
     std::unique_ptr<TesselQuillonEditor> editor;
-    std::printf ("opening (ms): editor to fullState applied / ready; pop-out to fullState applied / ready\n");
+    std::printf ("opening (ms), from the window's construction to the page's first script / fullState applied / ready\n");
     for (int i = 0; i < openings; ++i)
     {
         // A reopening comes a few seconds after the close, as a musician's would; by then the
@@ -235,16 +236,18 @@ int main (int argc, char** argv)
         Pages pages;
         const auto start = juce::Time::getMillisecondCounterHiRes();
         editor = openEditor (pages);
+        const auto editorHead = pages.waitFor ("editor:head", start);
         const auto editorState = pages.waitFor ("editor:fullState", start);
         const auto editorReady = pages.waitFor ("editor:ready", start);
         pumpFor (5000);
 
         const auto popOutStart = juce::Time::getMillisecondCounterHiRes();
         editor->openSnapshotWindow();
+        const auto popOutHead = pages.waitFor ("snapshot:head", popOutStart);
         const auto popOutState = pages.waitFor ("snapshot:fullState", popOutStart);
         const auto popOutReady = pages.waitFor ("snapshot:ready", popOutStart);
-        std::printf ("  %-8s editor %6.0f / %6.0f   pop-out %6.0f / %6.0f\n", i == 0 ? "first" : "reopen",
-                     editorState, editorReady, popOutState, popOutReady);
+        std::printf ("  %-8s editor %5.0f / %5.0f / %5.0f   pop-out %5.0f / %5.0f / %5.0f\n", i == 0 ? "first" : "reopen",
+                     editorHead, editorState, editorReady, popOutHead, popOutState, popOutReady);
         editor->deleteSnapshotWindow();
         pumpFor (300);
     }
