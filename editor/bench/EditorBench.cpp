@@ -184,7 +184,13 @@ void printCpu (const char* title, int seconds, const std::function<void()>& tick
     for (const auto& p : family())
         before[p.pid] = { p.name, cpuSeconds (p.pid) };
     const auto start = juce::Time::getMillisecondCounterHiRes();
-    pumpUntil ([&] { tick(); return juce::Time::getMillisecondCounterHiRes() - start >= seconds * 1000.0; }, seconds * 1000 + 5000);
+    // Blocks until each next message (the editor's timer posts one every few dozen ms) rather
+    // than polling, so that this program's share is the editor's own and not the loop's.
+    while (juce::Time::getMillisecondCounterHiRes() - start < seconds * 1000.0)
+    {
+        tick();
+        juce::dispatchNextMessageOnSystemQueue (false);
+    }
     const auto elapsed = (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
 
     std::printf ("CPU, %s over %d s (%% of one core):\n", title, seconds);
