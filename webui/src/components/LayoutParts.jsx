@@ -166,6 +166,11 @@ function useLogoVideoSource() {
   return src;
 }
 
+// The drift moves the whole pill, video and all, by a pixel or two over seconds. Where the view
+// paints in software every new position repaints the pill and everything under it, so it
+// moves in quarter-second steps (each well under half a pixel) instead of on every frame.
+const WANDER = "corvane-wander 14s steps(14, jump-none) infinite";
+
 export function LogoPill({ expanded, onToggle }) {
   const videoSrc = useLogoVideoSource();
   const toggleKey = (e) => {
@@ -173,7 +178,7 @@ export function LogoPill({ expanded, onToggle }) {
   };
   return (
     <div style={{ position: "absolute", left: 16, top: 22, width: 320, height: 107, zIndex: 5 }}>
-      <div style={{ position: "absolute", inset: 0, animation: "corvane-wander 14s ease-in-out infinite" }}>
+      <div style={{ position: "absolute", inset: 0, animation: WANDER }}>
         <div
           role="button"
           tabIndex={0}

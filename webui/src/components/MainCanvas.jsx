@@ -50,6 +50,11 @@ function RailHeader({ top, bottom, infoId, spaceAbove }) {
 const algoFlash = { animation: "quillAlgoButtonFlash 1100ms ease-in-out infinite" };
 const stepFlash = { animation: "quillStepButtonFlash 1100ms ease-in-out infinite" };
 
+// The info button flashes for as long as hover info is on, which it is from the start: in
+// software painting each new shade repaints it, so the pulse steps through five shades each
+// way rather than one per frame.
+const INFO_FLASH = "infoFlash 1100ms steps(5, jump-none) infinite";
+
 function LeftRail({ view }) {
   const { m, ui, us } = view;
   const minimal = !!ui.hideDetails;
@@ -94,7 +99,7 @@ function LeftRail({ view }) {
           width: 66, height: 66, flex: "none", borderRadius: "50%", border: "2px solid #f5e116", cursor: "pointer", padding: 0,
           fontFamily: "'Space Grotesk', sans-serif", fontSize: 32, fontWeight: 800,
           background: ui.popup ? "#f5e116" : "transparent", color: ui.popup ? "#000" : "#f5e116",
-          animation: ui.popup ? "infoFlash 1100ms ease-in-out infinite" : "none",
+          animation: ui.popup ? INFO_FLASH : "none",
         }}
       >?</button>
     </div>

@@ -1,6 +1,7 @@
 // The pillow buttons' comets in the running page: the logo pill's and the four gutter buttons'
 // glow, rim and pearl each turn a square painted once, which must keep turning and must cover
 // its layer at every angle (a square narrower than the layer's diagonal leaves bare corners).
+// The logo pill keeps drifting and the info button keeps pulsing, in steps.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { openPage } from './harness.mjs';
@@ -67,6 +68,38 @@ test('the logo pill and the gutter buttons turn their comets over squares that c
                 }
             return true;
         }, { pillows: PILLOWS, layers: LAYERS, before }, { timeout: 20000, polling: 100 });
+
+        assert.deepEqual(h.errors, []);
+    } finally {
+        await h.close();
+    }
+});
+
+test('the logo pill keeps drifting and the info button keeps pulsing', async () => {
+    const h = await openPage();
+    try {
+        await h.waitForEvent('requestFullState');
+        await h.fire('fullState', engineDocument());
+        await waitReady(h.page);
+
+        // What each endless motion changes, sampled until each has shown three looks: a motion
+        // that stalls, or only flips between two values, does not get there.
+        const looks = () => {
+            const info = getComputedStyle(document.querySelector('[data-info-id="popup_info"]'));
+            return {
+                'logo drift': getComputedStyle(document.querySelector('[data-logo-pill]').parentElement).transform,
+                'info pulse': `${info.backgroundColor} ${info.boxShadow} ${info.opacity}`,
+            };
+        };
+        const seen = await h.page.waitForFunction((source) => {
+            const read = (0, eval)(`(${source})`);
+            const seen = (window.__looksSeen = window.__looksSeen || {});
+            for (const [name, value] of Object.entries(read())) (seen[name] = seen[name] || new Set()).add(value);
+            return Object.values(seen).every((values) => values.size >= 3);
+        }, looks.toString(), { timeout: 30000, polling: 100 }).catch(() => null);
+        const report = await h.page.evaluate(() => Object.fromEntries(
+            Object.entries(window.__looksSeen || {}).map(([name, values]) => [name, [...values]])));
+        assert.ok(seen, `a motion stalled: ${JSON.stringify(report)}`);
 
         assert.deepEqual(h.errors, []);
     } finally {
