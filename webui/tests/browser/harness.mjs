@@ -222,7 +222,7 @@ export const seededStorage = Object.freeze({ 'corvane.quickstart.dismissed': '1'
  *   overrides  { [requestPath]: string | Buffer | null } documents to serve instead of the built
  *              ones (null: answer nothing), e.g. a script that throws
  *   initScripts  extra functions or source texts to run before the page's scripts
- *   storage    { key: value } put into local storage once, when the context is made; it is laid
+ *   storage    { key: value } put into local storage once, before the context's first page runs; it is laid
  *              over `seededStorage` (the workflow tour marked as dismissed, so that it does not
  *              open over the pads); a value of null leaves that key out
  *   waitUntil  'load' (default), 'domcontentloaded' or 'commit'
@@ -255,7 +255,7 @@ export async function openPage(options = {}) {
     const documents = builtDocuments();
     const browser = await getBrowser();
     const context = await browser.newContext({
-        viewport, deviceScaleFactor: 1, serviceWorkers: 'block', storageState: storageStateFor(storage),
+        viewport, deviceScaleFactor: 1, serviceWorkers: 'block',
     });
 
     const requests = [];
@@ -286,6 +286,7 @@ export async function openPage(options = {}) {
 
     const omit = juce === false;
     const delayMs = typeof juce === 'number' ? juce : 0;
+    await context.addInitScript(seedStorage, { entries: storageEntries(storage), mark: seededMark, origin });
     await context.addInitScript(installStandIn, { delayMs, omit });
     for (const s of initScripts)
         await context.addInitScript(typeof s === 'function' ? s : { content: String(s) });
@@ -303,13 +304,23 @@ export async function openPage(options = {}) {
     return first;
 }
 
-// Seeds local storage once for the whole context, before any page of it runs.
-function storageStateFor(storage) {
-    const entries = { ...seededStorage, ...(storage || {}) };
-    const localStorage = Object.entries(entries)
+// Local storage is seeded by a script that runs before the page's own in every document of the
+// context, and writes only in the first: a cookie (which the page never reads) marks the
+// context as seeded, so a reload or a second page finds what the pages before it left. (A
+// storage state given to newContext does the same, but costs a page of its own per context,
+// about a second on a small machine.)
+const seededMark = 'tessel-harness-seeded';
+
+function storageEntries(storage) {
+    return Object.entries({ ...seededStorage, ...(storage || {}) })
         .filter(([, v]) => v !== null && v !== undefined)
-        .map(([name, value]) => ({ name, value: String(value) }));
-    return { cookies: [], origins: [{ origin, localStorage }] };
+        .map(([name, value]) => [name, String(value)]);
+}
+
+function seedStorage({ entries, mark, origin: served }) {
+    if (location.origin !== served || document.cookie.split('; ').includes(`${mark}=1`)) return;
+    for (const [name, value] of entries) localStorage.setItem(name, value);
+    document.cookie = `${mark}=1; path=/`;
 }
 
 async function attachPage(context, { view = 'main', query, waitUntil = 'load', clock = false }) {
