@@ -203,6 +203,17 @@ function installStandIn({ delayMs, omit }) {
     else install();
 }
 
+// Pauses every endless animation of the document, on elements and pseudo-elements alike,
+// whenever a CSS animation starts (an endless one included); the document keeps what it shows at
+// that moment.
+function holdEndlessAnimations() {
+    const hold = () => {
+        for (const a of document.getAnimations())
+            if (a.playState === 'running' && a.effect && a.effect.getTiming().iterations === Infinity) a.pause();
+    };
+    document.addEventListener('animationstart', hold, true);
+}
+
 //==============================================================================
 // Pages.
 
@@ -228,6 +239,11 @@ export const seededStorage = Object.freeze({ 'corvane.quickstart.dismissed': '1'
  *   waitUntil  'load' (default), 'domcontentloaded' or 'commit'
  *   clock      true or playwright clock.install options: the page runs on playwright's clock
  *              (timers, animation frames, performance.now), installed before it loads
+ *   endless    'paused' (default): each endless animation of the page (the pillows' comets, the
+ *              logo pill's wander, ...) is paused where it stands as soon as it starts. Turning
+ *              and compositing them keeps about one core busy the whole time a page is open,
+ *              which on a small machine slows every other test down. 'running' for the tests
+ *              about them. Finite animations and the logo video run as ever.
  *
  * The handle: { page, context, url, errors, consoleMessages, requests, blocked,
  *   events(), fire(name, payload), waitForEvent(name, opts), waitForEventCount(count, opts),
@@ -250,6 +266,7 @@ export async function openPage(options = {}) {
         storage = null,
         waitUntil = 'load',
         clock = false,
+        endless = 'paused',
     } = options;
 
     const documents = builtDocuments();
@@ -288,6 +305,8 @@ export async function openPage(options = {}) {
     const delayMs = typeof juce === 'number' ? juce : 0;
     await context.addInitScript(seedStorage, { entries: storageEntries(storage), mark: seededMark, origin });
     await context.addInitScript(installStandIn, { delayMs, omit });
+    if (endless === 'paused') await context.addInitScript(holdEndlessAnimations);
+    else if (endless !== 'running') throw new Error(`openPage: endless must be 'paused' or 'running', not ${endless}`);
     for (const s of initScripts)
         await context.addInitScript(typeof s === 'function' ? s : { content: String(s) });
 
