@@ -233,9 +233,9 @@ export const seededStorage = Object.freeze({ 'corvane.quickstart.dismissed': '1'
  *   overrides  { [requestPath]: string | Buffer | null } documents to serve instead of the built
  *              ones (null: answer nothing), e.g. a script that throws
  *   initScripts  extra functions or source texts to run before the page's scripts
- *   storage    { key: value } put into local storage once, before the context's first page runs; it is laid
- *              over `seededStorage` (the workflow tour marked as dismissed, so that it does not
- *              open over the pads); a value of null leaves that key out
+ *   storage    { key: value } put into local storage once, before the context's first page
+ *              runs; it is laid over `seededStorage` (the workflow tour marked as dismissed, so
+ *              that it does not open over the pads); a value of null leaves that key out
  *   waitUntil  'load' (default), 'domcontentloaded' or 'commit'
  *   clock      true or playwright clock.install options: the page runs on playwright's clock
  *              (timers, animation frames, performance.now), installed before it loads
