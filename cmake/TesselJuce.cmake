@@ -14,15 +14,26 @@ set(TESSEL_JUCE_DEFINITIONS
     JUCE_VST3_CAN_REPLACE_VST2=0
     JUCE_GLOBAL_MODULE_SETTINGS_INCLUDED=1)
 
-# tessel_add_juce_library(<name> MODULES ... [DEFINITIONS ...])
+# tessel_add_juce_library(<name> MODULES ... [DEFINITIONS ...] [OVER <library>])
 #   A static library that compiles the given JUCE modules once, so that several test
 #   programs can share them. Consumers get the modules' include paths and definitions.
+#   OVER names a library made the same way whose modules this one links instead of compiling
+#   them again. The modules' own sources are marked as not compiled for every target of the
+#   calling directory, so such a library needs a directory of its own.
 function(tessel_add_juce_library name)
-    cmake_parse_arguments(L "" "" "MODULES;DEFINITIONS" ${ARGN})
+    cmake_parse_arguments(L "" "OVER" "MODULES;DEFINITIONS" ${ARGN})
     add_library(${name} STATIC)
     target_link_libraries(${name}
         PRIVATE ${L_MODULES}
-        PUBLIC juce::juce_recommended_config_flags PkgConfig::TESSEL_CODECS)
+        PUBLIC juce::juce_recommended_config_flags PkgConfig::TESSEL_CODECS ${L_OVER})
+    set_target_properties(${name} PROPERTIES TESSEL_JUCE_MODULES "${L_MODULES}")
+    if(L_OVER)
+        get_target_property(shared ${L_OVER} TESSEL_JUCE_MODULES)
+        foreach(module IN LISTS shared)
+            get_target_property(sources ${module} INTERFACE_JUCE_MODULE_SOURCES)
+            set_source_files_properties(${sources} PROPERTIES HEADER_FILE_ONLY ON)
+        endforeach()
+    endif()
     target_compile_definitions(${name} PUBLIC ${TESSEL_JUCE_DEFINITIONS} JUCE_STANDALONE_APPLICATION=1 ${L_DEFINITIONS})
     target_include_directories(${name} INTERFACE $<TARGET_PROPERTY:${name},INCLUDE_DIRECTORIES>)
     target_compile_definitions(${name} INTERFACE $<TARGET_PROPERTY:${name},COMPILE_DEFINITIONS>)
@@ -33,15 +44,10 @@ endfunction()
 tessel_add_juce_library(tessel_juce_core
     MODULES juce::juce_core juce::juce_events juce::juce_data_structures juce::juce_audio_basics)
 
-# Everything a windowed test program or a test host needs, with VST3 hosting on.
-tessel_add_juce_library(tessel_juce_gui
-    MODULES juce::juce_core juce::juce_events juce::juce_data_structures juce::juce_audio_basics
-            juce::juce_graphics juce::juce_gui_basics juce::juce_gui_extra
-            juce::juce_audio_devices juce::juce_audio_formats juce::juce_audio_processors
-            juce::juce_audio_utils
-    DEFINITIONS JUCE_PLUGINHOST_VST3=1)
-# Debian's juce_graphics decodes images with the system's libpng and libjpeg.
-target_link_libraries(tessel_juce_gui PUBLIC juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
+# Everything a windowed test program or a test host needs, with VST3 hosting on, over the
+# core library's modules (none of which reads the hosting switch or which other modules are
+# present on Linux).
+add_subdirectory(${CMAKE_CURRENT_LIST_DIR}/juce-gui ${CMAKE_BINARY_DIR}/tessel-juce-gui)
 
 # The product: one target, built as a VST3 bundle and as a stand-alone program.
 # Sub-projects add their sources to it with target_sources(TesselQuillon PRIVATE ...).

@@ -1,5 +1,5 @@
-// The stand-alone program shows the page: started on the virtual display, its window holds
-// many colours after start-up, not just the editor's background colour. The screenshot is
+// The stand-alone program shows the page: started on the virtual display, every part of its
+// window holds many colours after start-up, not just the editor's background colour. The screenshot is
 // kept as standalone-screenshot.png in the test's working folder for a person to look at.
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -9,8 +9,10 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
-#include <map>
+#include <vector>
 #include <thread>
 
 namespace
@@ -54,13 +56,22 @@ TEST (Standalone, ShowsThePageAfterStartUp)
     juce::ChildProcess program;
     ASSERT_TRUE (program.start (TESSEL_STANDALONE, 0));
 
-    // The page has drawn when the window's most common colour no longer covers most of it and
-    // bright pixels (pads, rails, labels) make up a visible part of it: the loading splash is a
-    // dark gradient with one faint line of text, which passes the first test but not the second.
+    // The page has drawn when every ninth of the window (a 3 x 3 grid) holds many distinct
+    // colours: the page fills the whole window with controls, text and textured background, so
+    // each part shows hundreds to thousands of colours, and still does under the guided tour's
+    // dimming or whatever frame the logo video shows. A window showing only its background
+    // holds a handful, the title bar a hundred or two, and the loading splash draws its logo in
+    // the middle only, over a plain gradient of a few dozen shades.
     juce::Image shot;
-    double largestShare = 1.0, brightShare = 0.0;
     juce::Rectangle<int> window;
-    const auto pageShown = [&] { return largestShare <= 0.5 && brightShare >= 0.03; };
+    std::array<int, 9> coloursPerPart {};
+    const auto pageShown = [&] { return *std::min_element (coloursPerPart.begin(), coloursPerPart.end()) >= 400; };
+    const auto describe = [&] {
+        juce::String text = "window " + window.toString() + ", distinct colours per ninth:";
+        for (auto n : coloursPerPart)
+            text << " " << n;
+        return text;
+    };
     // The program starts its web view helper and the page boots in it: seconds, but many more
     // on a small, loaded machine. The screen is looked at twice a second until then.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (90);
@@ -83,21 +94,19 @@ TEST (Standalone, ShowsThePageAfterStartUp)
             continue;
         window = { left, top, right - left, bottom - top };
 
-        std::map<juce::uint32, int> counts;
-        int total = 0, bright = 0;
-        for (int y = window.getY(); y < window.getBottom(); y += 2)
-            for (int x = window.getX(); x < window.getRight(); x += 2)
-            {
-                const auto colour = shot.getPixelAt (x, y);
-                ++counts[colour.getARGB()];
-                bright += std::max ({ colour.getRed(), colour.getGreen(), colour.getBlue() }) >= 160 ? 1 : 0;
-                ++total;
-            }
-        int most = 0;
-        for (auto& c : counts)
-            most = std::max (most, c.second);
-        largestShare = (double) most / total;
-        brightShare = (double) bright / total;
+        for (int part = 0; part < 9; ++part)
+        {
+            const auto column = part % 3, row = part / 3;
+            const auto x0 = window.getX() + window.getWidth() * column / 3, x1 = window.getX() + window.getWidth() * (column + 1) / 3;
+            const auto y0 = window.getY() + window.getHeight() * row / 3, y1 = window.getY() + window.getHeight() * (row + 1) / 3;
+            std::vector<juce::uint32> colours;
+            colours.reserve ((size_t) ((x1 - x0) * (y1 - y0)));
+            for (int y = y0; y < y1; ++y)
+                for (int x = x0; x < x1; ++x)
+                    colours.push_back (shot.getPixelAt (x, y).getARGB());
+            std::sort (colours.begin(), colours.end());
+            coloursPerPart[(size_t) part] = (int) (std::unique (colours.begin(), colours.end()) - colours.begin());
+        }
     }
 
     juce::PNGImageFormat png;
@@ -110,8 +119,7 @@ TEST (Standalone, ShowsThePageAfterStartUp)
     }
 
     program.kill();
-    EXPECT_LT (largestShare, 0.5) << "window " << window.toString() << " is mostly one colour";
-    EXPECT_GE (brightShare, 0.03) << "window " << window.toString() << " shows no page beyond the loading splash";
+    EXPECT_TRUE (pageShown()) << describe() << ": some part shows no page";
     EXPECT_GT (window.getWidth(), 640);
 }
 } // namespace

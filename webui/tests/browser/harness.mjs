@@ -203,6 +203,17 @@ function installStandIn({ delayMs, omit }) {
     else install();
 }
 
+// Pauses every endless animation of the document, on elements and pseudo-elements alike,
+// whenever a CSS animation starts (an endless one included); the document keeps what it shows at
+// that moment.
+function holdEndlessAnimations() {
+    const hold = () => {
+        for (const a of document.getAnimations())
+            if (a.playState === 'running' && a.effect && a.effect.getTiming().iterations === Infinity) a.pause();
+    };
+    document.addEventListener('animationstart', hold, true);
+}
+
 //==============================================================================
 // Pages.
 
@@ -222,12 +233,17 @@ export const seededStorage = Object.freeze({ 'corvane.quickstart.dismissed': '1'
  *   overrides  { [requestPath]: string | Buffer | null } documents to serve instead of the built
  *              ones (null: answer nothing), e.g. a script that throws
  *   initScripts  extra functions or source texts to run before the page's scripts
- *   storage    { key: value } put into local storage once, when the context is made; it is laid
- *              over `seededStorage` (the workflow tour marked as dismissed, so that it does not
- *              open over the pads); a value of null leaves that key out
+ *   storage    { key: value } put into local storage once, before the context's first page
+ *              runs; it is laid over `seededStorage` (the workflow tour marked as dismissed, so
+ *              that it does not open over the pads); a value of null leaves that key out
  *   waitUntil  'load' (default), 'domcontentloaded' or 'commit'
  *   clock      true or playwright clock.install options: the page runs on playwright's clock
  *              (timers, animation frames, performance.now), installed before it loads
+ *   endless    'paused' (default): each endless animation of the page (the pillows' comets, the
+ *              logo pill's wander, ...) is paused where it stands as soon as it starts. Turning
+ *              and compositing them keeps about one core busy the whole time a page is open,
+ *              which on a small machine slows every other test down. 'running' for the tests
+ *              about them. Finite animations and the logo video run as ever.
  *
  * The handle: { page, context, url, errors, consoleMessages, requests, blocked,
  *   events(), fire(name, payload), waitForEvent(name, opts), waitForEventCount(count, opts),
@@ -250,12 +266,13 @@ export async function openPage(options = {}) {
         storage = null,
         waitUntil = 'load',
         clock = false,
+        endless = 'paused',
     } = options;
 
     const documents = builtDocuments();
     const browser = await getBrowser();
     const context = await browser.newContext({
-        viewport, deviceScaleFactor: 1, serviceWorkers: 'block', storageState: storageStateFor(storage),
+        viewport, deviceScaleFactor: 1, serviceWorkers: 'block',
     });
 
     const requests = [];
@@ -286,7 +303,10 @@ export async function openPage(options = {}) {
 
     const omit = juce === false;
     const delayMs = typeof juce === 'number' ? juce : 0;
+    await context.addInitScript(seedStorage, { entries: storageEntries(storage), mark: seededMark, origin });
     await context.addInitScript(installStandIn, { delayMs, omit });
+    if (endless === 'paused') await context.addInitScript(holdEndlessAnimations);
+    else if (endless !== 'running') throw new Error(`openPage: endless must be 'paused' or 'running', not ${endless}`);
     for (const s of initScripts)
         await context.addInitScript(typeof s === 'function' ? s : { content: String(s) });
 
@@ -303,13 +323,23 @@ export async function openPage(options = {}) {
     return first;
 }
 
-// Seeds local storage once for the whole context, before any page of it runs.
-function storageStateFor(storage) {
-    const entries = { ...seededStorage, ...(storage || {}) };
-    const localStorage = Object.entries(entries)
+// Local storage is seeded by a script that runs before the page's own in every document of the
+// context, and writes only in the first: a cookie (which the page never reads) marks the
+// context as seeded, so a reload or a second page finds what the pages before it left. (A
+// storage state given to newContext does the same, but costs a page of its own per context,
+// about a second on a small machine.)
+const seededMark = 'tessel-harness-seeded';
+
+function storageEntries(storage) {
+    return Object.entries({ ...seededStorage, ...(storage || {}) })
         .filter(([, v]) => v !== null && v !== undefined)
-        .map(([name, value]) => ({ name, value: String(value) }));
-    return { cookies: [], origins: [{ origin, localStorage }] };
+        .map(([name, value]) => [name, String(value)]);
+}
+
+function seedStorage({ entries, mark, origin: served }) {
+    if (location.origin !== served || document.cookie.split('; ').includes(`${mark}=1`)) return;
+    for (const [name, value] of entries) localStorage.setItem(name, value);
+    document.cookie = `${mark}=1; path=/`;
 }
 
 async function attachPage(context, { view = 'main', query, waitUntil = 'load', clock = false }) {

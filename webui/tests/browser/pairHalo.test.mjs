@@ -10,7 +10,7 @@ const HALO = '[data-pair-halo]';
 
 // Four clusters live, linked mode on, triplets on: the full main view.
 async function openLinked() {
-    const h = await openPage();
+    const h = await openPage({ endless: 'running' });
     await h.waitForEvent('requestFullState', { timeout: 60000 });
     await h.fire('fullState', engineDocument({
         linkedMode: 1, divMult: 3,

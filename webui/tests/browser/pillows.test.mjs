@@ -44,7 +44,7 @@ function comets(page) {
 }
 
 test('the logo pill and the gutter buttons turn their comets over squares that cover their layers', async () => {
-    const h = await openPage();
+    const h = await openPage({ endless: 'running' });
     try {
         await h.waitForEvent('requestFullState');
         await h.fire('fullState', engineDocument());
