@@ -47,7 +47,8 @@ async function openFull(options = {}, { clock = false } = {}) {
 test('popups at 1280 x 640 and 640 x 320 stay inside the view and show all their content', async () => {
     fs.mkdirSync(shotDir, { recursive: true });
     for (const [w, hgt] of [[1280, 640], [640, 320]]) {
-        const h = await openFull({ viewport: { width: w, height: hgt } });
+        // Placed as a musician sees them: with the page's endless animations running.
+        const h = await openFull({ viewport: { width: w, height: hgt }, endless: 'running' });
         try {
             const cases = [
                 ['add_ratch', 'ratchet', 'svg[data-cluster="1"] rect[data-step="2"]'],

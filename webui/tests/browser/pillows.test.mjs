@@ -76,7 +76,7 @@ test('the logo pill and the gutter buttons turn their comets over squares that c
 });
 
 test('the logo pill keeps drifting and the info button keeps pulsing', async () => {
-    const h = await openPage();
+    const h = await openPage({ endless: 'running' });
     try {
         await h.waitForEvent('requestFullState');
         await h.fire('fullState', engineDocument());
