@@ -117,7 +117,7 @@ export function MainCanvas({ view }) {
       data-ready={view.stateReady ? "1" : "0"}
       className={run.snapEngaged ? "snapseq-engaged" : undefined}
       style={{
-        position: "relative", width: 1280, height: 640, overflow: "hidden", background: T.DTheme.bg,
+        position: "relative", width: 1280, height: 640, overflow: "clip", background: T.DTheme.bg,
         color: T.DTheme.ink, fontFamily: "'JetBrains Mono', monospace",
         backgroundImage: `radial-gradient(circle at 92% 6%, ${accent}22, transparent 40%),`
           + " radial-gradient(circle at 8% 96%, rgba(232,147,24,0.10), transparent 45%),"

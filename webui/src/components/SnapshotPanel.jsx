@@ -32,7 +32,7 @@ export function SnapshotView({ view }) {
     <div
       data-quill-scan=""
       data-ready={view.stateReady ? "1" : "0"}
-      style={{ position: "fixed", inset: 0, background: "#0a0812", color: "#cfc6b0", fontFamily: "'JetBrains Mono', monospace", overflow: "hidden" }}
+      style={{ position: "fixed", inset: 0, background: "#0a0812", color: "#cfc6b0", fontFamily: "'JetBrains Mono', monospace", overflow: "clip" }}
     >
       <SharedAnimations />
       <div data-snap-box="" style={{

@@ -20,13 +20,16 @@ function App() {
   const View = window.VariantD;
   if (window.__QUILL_SNAPSHOT_VIEW) {
     return (
-      <div style={{ position: "fixed", inset: 0, background: "#0a0812", overflow: "hidden" }}>
+      <div style={{ position: "fixed", inset: 0, background: "#0a0812", overflow: "clip" }}>
         <View />
       </div>
     );
   }
+  // The frames clip rather than hide what reaches past them: a hidden overflow can still be
+  // scrolled by keyboard focus or scroll-into-view, which would shift the whole canvas out of
+  // place with no way back.
   return (
-    <div style={{ position: "fixed", inset: 0, background: "#0a0a0c", overflow: "hidden", display: "flex", alignItems: "center", justifyContent: "center" }}>
+    <div style={{ position: "fixed", inset: 0, background: "#0a0a0c", overflow: "clip", display: "flex", alignItems: "center", justifyContent: "center" }}>
       <div
         style={{
           position: "relative", flex: "none", width: DESIGN_W, height: DESIGN_H, background: "#0a0a0c",

@@ -174,6 +174,23 @@ test('the design canvas scales to the window and keeps its ratio', async () => {
             });
             assert.ok(Math.abs(r.w - 1280 * c.scale) < 0.01 && Math.abs(r.h - 640 * c.scale) < 0.01, JSON.stringify(r));
             assert.ok(Math.abs(r.x - (c.viewport.width - r.w) / 2) < 0.01 && Math.abs(r.y - (c.viewport.height - r.h) / 2) < 0.01, 'centred');
+            // Keyboard focus and scrolling a control into view (what a browser does for Tab, and
+            // playwright before each click) leave the canvas where it is: it has nowhere to scroll,
+            // though glows and the info panel's text reach past its edges.
+            await h.fire('fullState', engineDocument());
+            await waitReady(h.page);
+            const after = await h.page.evaluate(({ x, y }) => {
+                const canvas = document.querySelector('[data-quill-scan]');
+                const moved = [];
+                for (const el of canvas.querySelectorAll('button, input, [tabindex], rect[data-step]')) {
+                    el.focus();
+                    el.scrollIntoView({ block: 'start', inline: 'start' });
+                    const b = canvas.getBoundingClientRect();
+                    if (b.x !== x || b.y !== y) moved.push(`${el.tagName} ${el.dataset.infoId || ''}: ${b.x},${b.y}`);
+                }
+                return moved;
+            }, r);
+            assert.deepEqual(after, [], 'the canvas stays in place');
             assert.deepEqual(h.errors, []);
         } finally {
             await h.close();
