@@ -2,9 +2,11 @@
 // view and page. Run under a display (scripts/editor-bench.sh starts one); not a test.
 //
 // Opening: from the window's construction to the page's first script (the head of its
-// document), to the first frame after the page applied a "fullState", and to the first frame after the page marked itself ready (data-ready="1"),
-// both as the page reports them by asking for an address under "__bench/". The first opening
-// in this process counts as cold; the rest are reopenings.
+// document), to the first frame after the page applied a "fullState", and to the first frame
+// after the page marked itself ready (data-ready="1"), as the page reports them by asking for
+// an address under "__bench/". Where the time goes: when the page's document was asked for,
+// when its last script had run and when React mounted the view. The first opening in this
+// process counts as cold; the rest are reopenings.
 // CPU: the share of one core that this program and every process it started used over the
 // window, idle (transport stopped), then with a playhead on every step at 120 BPM.
 // Memory: RSS and PSS of each process (smaps_rollup), with the editor open, then with the
@@ -38,6 +40,14 @@ constexpr const char* benchScript = R"JS(<script>
     (document.head || document.documentElement).appendChild(s);
   }
   report("head");
+  document.addEventListener("load", function (e) {
+    if (e.target.tagName === "SCRIPT" && e.target.src.indexOf("compiled/app.js") >= 0) report("scripts");
+  }, true);
+  new MutationObserver(function (changes, observer) {
+    if (!document.querySelector("[data-quill-scan]")) return;
+    observer.disconnect();
+    report("mounted");
+  }).observe(document, { childList: true, subtree: true });
   try { localStorage.setItem("corvane.quickstart.dismissed", "1"); } catch (e) {}
   var stateSeen = false;
   window.addEventListener("quillFullState", function () {
@@ -73,6 +83,8 @@ struct Pages
             auto resource = TesselWebUI::getResource (address);
             if (resource && resource->mimeType == "text/html")
             {
+                const auto page = path.contains ("view=snapshot") ? "snapshot" : "editor";
+                seen.emplace (std::string (page) + ":document", juce::Time::getMillisecondCounterHiRes());
                 auto text = juce::String::fromUTF8 (reinterpret_cast<const char*> (resource->data.data()), (int) resource->data.size());
                 text = text.replaceFirstOccurrenceOf ("<head>", juce::String ("<head>") + benchScript);
                 const auto* bytes = reinterpret_cast<const std::byte*> (text.toRawUTF8());
@@ -232,7 +244,8 @@ int main (int argc, char** argv)
 
     constexpr int openings = 4;
     std::unique_ptr<TesselQuillonEditor> editor;
-    std::printf ("opening (ms), from the window's construction to the page's first script / fullState applied / ready\n");
+    std::printf ("opening (ms), from the window's construction to the page's first script / fullState applied / ready,\n"
+                 "and when its document was asked for, its scripts had run and its view was mounted\n");
     for (int i = 0; i < openings; ++i)
     {
         // A reopening comes a few seconds after the close, as a musician's would; by then the
@@ -254,6 +267,13 @@ int main (int argc, char** argv)
         const auto popOutReady = pages.waitFor ("snapshot:ready", popOutStart);
         std::printf ("  %-8s editor %5.0f / %5.0f / %5.0f   pop-out %5.0f / %5.0f / %5.0f\n", i == 0 ? "first" : "reopen",
                      editorHead, editorState, editorReady, popOutHead, popOutState, popOutReady);
+        const auto where = [&] (const std::string& page, double from)
+        {
+            return juce::String::formatted ("document %5.0f, scripts run %5.0f, view mounted %5.0f",
+                                            pages.waitFor (page + ":document", from, 0), pages.waitFor (page + ":scripts", from, 0),
+                                            pages.waitFor (page + ":mounted", from, 0));
+        };
+        std::printf ("           editor: %s; pop-out: %s\n", where ("editor", start).toRawUTF8(), where ("snapshot", popOutStart).toRawUTF8());
         editor->deleteSnapshotWindow();
         pumpFor (300);
     }
