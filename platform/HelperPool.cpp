@@ -93,11 +93,11 @@ Keeper::~Keeper()
     }
 }
 
-std::optional<Taken> take (juce::Colour background, bool nativeIntegration)
+std::optional<HelperProcess::Running> take (juce::Colour background, bool nativeIntegration)
 {
     JUCE_ASSERT_MESSAGE_THREAD
     auto& p = pool();
-    std::optional<Taken> taken;
+    std::optional<HelperProcess::Running> taken;
     const auto executable = HelperProcess::findExecutable();
 
     {
@@ -111,7 +111,7 @@ std::optional<Taken> take (juce::Colour background, bool nativeIntegration)
             if (HelperProcess::hasEnded (spare.running.pid))
                 ::close (spare.running.socket);
             else if (spare.executable == executable && spare.nativeIntegration == nativeIntegration)
-                taken = Taken { spare.running, true };
+                taken = spare.running;
             else
                 discard (spare);
         }
@@ -121,8 +121,7 @@ std::optional<Taken> take (juce::Colour background, bool nativeIntegration)
     }
 
     if (! taken)
-        if (auto running = HelperProcess::start (executable, argumentsFor (background, nativeIntegration, false)))
-            taken = Taken { *running, false };
+        taken = HelperProcess::start (executable, argumentsFor (background, nativeIntegration, false));
 
     if (taken)
     {

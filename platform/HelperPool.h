@@ -28,16 +28,11 @@ public:
     JUCE_DECLARE_NON_COPYABLE (Keeper)
 };
 
-struct Taken
-{
-    HelperProcess::Running running;
-    bool wasSpare = false;   // a spare says "ready" only once it has been sent its background
-};
-
 /** A running helper for a web view with this background and bridge: the spare when it was
     started for the same program and bridge and still runs, else a new start. Nothing when no
-    helper can start. Message thread only. */
-std::optional<Taken> take (juce::Colour background, bool nativeIntegration);
+    helper can start. A spare says "ready" only once it has been sent a "background" message.
+    Message thread only. */
+std::optional<HelperProcess::Running> take (juce::Colour background, bool nativeIntegration);
 
 /** The spare's process id, or 0 when there is none. For diagnostics and tests. */
 int getSpareProcessId();

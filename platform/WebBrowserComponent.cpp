@@ -325,8 +325,8 @@ public:
         if (! taken)
             return;
 
-        pid = taken->running.pid;
-        connection = std::make_shared<Connection> (taken->running.socket);
+        pid = taken->pid;
+        connection = std::make_shared<Connection> (taken->socket);
         connection->begin ([this] (Protocol::HelperMessage&& m) { handle (std::move (m)); });
         // A spare was started with another window's colour and waits for this one's.
         connection->send (Protocol::encodeBackground (colour.getRed(), colour.getGreen(), colour.getBlue()));

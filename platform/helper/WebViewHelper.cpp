@@ -334,7 +334,7 @@ std::string dataFolder (const gchar* base)
     return result;
 }
 
-WebKitWebView* createView (const GdkRGBA& background, bool nativeIntegration)
+WebKitWebView* createView (bool nativeIntegration)
 {
     const auto dataDir = dataFolder (g_get_user_data_dir());
     const auto cacheDir = dataFolder (g_get_user_cache_dir());
@@ -383,13 +383,6 @@ WebKitWebView* createView (const GdkRGBA& background, bool nativeIntegration)
     // renderer: it costs the most memory and CPU there, and can take the web process down.
     // Drawing without it is cheaper on such machines and needs no GL at all.
     webkit_settings_set_hardware_acceleration_policy (settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
-
-    webkit_web_view_set_background_color (view, &background);
-
-    // An empty document of the resource root starts the page's web process now, alongside the
-    // rest of the start, rather than when the first address arrives. It draws only the
-    // background colour.
-    webkit_web_view_load_html (view, "<!DOCTYPE html><html></html>", std::string (Wire::resourceRoot).c_str());
 
     g_signal_connect (view, "decide-policy", G_CALLBACK (onDecidePolicy), nullptr);
     g_signal_connect (view, "web-process-terminated", G_CALLBACK (onWebProcessTerminated), nullptr);
@@ -481,9 +474,13 @@ int main (int argc, char** argv)
         return 1;
 
     const auto colour = parseBackground (background);
-    helper.view = createView (colour, nativeIntegration);
+    helper.view = createView (nativeIntegration);
     helper.plug = gtk_plug_new (0);
     applyBackground (colour);
+    // An empty document of the resource root starts the page's web process now, alongside the
+    // rest of the start, rather than when the first address arrives. It draws only the
+    // background colour, which the view has by now.
+    webkit_web_view_load_html (helper.view, "<!DOCTYPE html><html></html>", std::string (Wire::resourceRoot).c_str());
     gtk_container_add (GTK_CONTAINER (helper.plug), GTK_WIDGET (helper.view));
     g_signal_connect (helper.plug, "destroy", G_CALLBACK (+[] (GtkWidget*, gpointer) { helper.plug = nullptr; quit(); }), nullptr);
     gtk_widget_show_all (helper.plug);

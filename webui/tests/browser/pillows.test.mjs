@@ -16,6 +16,15 @@ const PILLOWS = {
 };
 const LAYERS = ['glow', 'rim', 'pearl'];
 
+// The main view with a state, its endless animations running.
+async function openMoving() {
+    const h = await openPage({ endless: 'running' });
+    await h.waitForEvent('requestFullState');
+    await h.fire('fullState', engineDocument());
+    await waitReady(h.page);
+    return h;
+}
+
 // For every pillow layer: the comet's computed transform, its running animation and its size
 // against the layer's diagonal.
 function comets(page) {
@@ -44,11 +53,8 @@ function comets(page) {
 }
 
 test('the logo pill and the gutter buttons turn their comets over squares that cover their layers', async () => {
-    const h = await openPage({ endless: 'running' });
+    const h = await openMoving();
     try {
-        await h.waitForEvent('requestFullState');
-        await h.fire('fullState', engineDocument());
-        await waitReady(h.page);
 
         const first = await comets(h.page);
         for (const [layer, c] of Object.entries(first)) {
@@ -76,11 +82,8 @@ test('the logo pill and the gutter buttons turn their comets over squares that c
 });
 
 test('the logo pill keeps drifting and the info button keeps pulsing', async () => {
-    const h = await openPage({ endless: 'running' });
+    const h = await openMoving();
     try {
-        await h.waitForEvent('requestFullState');
-        await h.fire('fullState', engineDocument());
-        await waitReady(h.page);
 
         // What each endless motion changes, sampled until each has shown three looks: a motion
         // that stalls, or only flips between two values, does not get there.
