@@ -10,10 +10,16 @@ import { DTheme, MODE_CYCLE } from "../logic/tables.js";
 const YELLOW = "#f5e116";
 const getStorage = () => window.localStorage;
 
+// The workflow highlight is a filled yellow box and flashes like the ? button. The guided one
+// is a frame around the control it explains: a flashing fill would cover that control, so it
+// pulses its opacity instead, under a name of its own (keyframes share one namespace: the
+// last defined wins for every element that names them).
+const highlightFlash = (kind) => (kind === "guided" ? "tourGuideFlash" : "infoFlash");
+
 const GUIDANCE_CSS = `
 @keyframes infoPopFade { from { opacity: 0; transform: translateY(-3px); } to { opacity: 1; transform: none; } }
 @keyframes tourPopupIn { from { opacity: 0; transform: translateY(6px) scale(0.98); } to { opacity: 1; transform: none; } }
-@keyframes infoFlash { 0%, 100% { opacity: 1; } 50% { opacity: 0.45; } }
+@keyframes tourGuideFlash { 0%, 100% { opacity: 1; } 50% { opacity: 0.45; } }
 @keyframes bioFlash {
   0% { background: rgba(255,255,255,0.85); box-shadow: 0 0 24px #fff; }
   35% { background: rgba(255,255,255,0.35); }
@@ -181,7 +187,7 @@ function TourCard({ kind, steps, index, header, onBack, onForward, onClose, onDi
       {box ? (
         <div data-tour-highlight={step.anchor} style={{
           position: "absolute", left: box.left - grow, top: box.top - grow, width: box.width + 2 * grow, height: box.height + 2 * grow,
-          boxSizing: "border-box", zIndex: 201, pointerEvents: "none", borderRadius: 6, animation: "infoFlash 1100ms ease-in-out infinite",
+          boxSizing: "border-box", zIndex: 201, pointerEvents: "none", borderRadius: 6, animation: `${highlightFlash(kind)} 1100ms ease-in-out infinite`,
           ...(kind === "guided"
             ? { border: `2px solid ${YELLOW}`, boxShadow: `0 0 18px ${YELLOW}aa, inset 0 0 12px ${YELLOW}55` }
             : {

@@ -18,6 +18,18 @@ const settled = (page) => page.evaluate(() => new Promise((resolve) => {
     c.port2.postMessage(0);
 }));
 
+// What the running (or held) animations of the element change, as sorted property names.
+const animatedProperties = (page, selector) => page.$eval(selector, (el) => {
+    const names = new Set();
+    for (const a of el.getAnimations())
+        for (const frame of a.effect.getKeyframes())
+            for (const name of Object.keys(frame))
+                if (!['offset', 'computedOffset', 'easing', 'composite'].includes(name)) names.add(name);
+    return [...names].sort();
+});
+// The ? button's flash: its fill (a background shorthand, so every background longhand) and glow.
+const flashesFill = (names) => names.includes('backgroundColor') && names.includes('boxShadow') && !names.includes('opacity');
+
 async function ready(h) {
     await h.waitForEvent('requestFullState');
     await h.fire('fullState', engineDocument());
@@ -103,6 +115,7 @@ test('the workflow tour opens by itself until dismissed; Ctrl+Alt+Q brings it ba
         const { page } = h;
         await ready(h);
         await page.waitForSelector('[data-tour-card="workflow"]');
+        assert.ok(flashesFill(await animatedProperties(page, '[data-tour-highlight]')), 'the filled highlight flashes like the ? button');
         // The overlay takes every press: the pads cannot be reached (the card may lie over some of them).
         const overlayOnTop = () => [0, 1, 2, 3].every((c) => {
             const r = document.querySelector(`svg[data-cluster="${c}"]`).getBoundingClientRect();
@@ -156,6 +169,12 @@ test('the guided tour starts from the ? button, steps, and DONE stores its key',
         await page.click('[data-info-id="popup_info"]', { modifiers: ['Shift'] });
         await page.waitForSelector('[data-tour-card="guided"]');
         assert.equal(await page.isDisabled('[data-tour-back]'), true);
+        // The ? button flashes its fill and glow; the guided frame, which must not cover the
+        // control it explains, only its opacity. (Two keyframes of one name: the last wins.)
+        await page.waitForSelector('[data-tour-highlight]');
+        assert.deepEqual(await animatedProperties(page, '[data-tour-highlight]'), ['opacity']);
+        if ((await animatedProperties(page, '[data-info-id="popup_info"]')).length === 0) await page.click('[data-info-id="popup_info"]');
+        assert.ok(flashesFill(await animatedProperties(page, '[data-info-id="popup_info"]')));
         for (let i = 0; i < 13; i++) {
             assert.match(await page.textContent('[data-tour-card]'), new RegExp(`STEP ${i + 1} / 13`));
             await screenshot(page, `guided-step-${i + 1}`);
