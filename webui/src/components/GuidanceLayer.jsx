@@ -18,7 +18,6 @@ const highlightFlash = (kind) => (kind === "guided" ? "tourGuideFlash" : "infoFl
 
 const GUIDANCE_CSS = `
 @keyframes infoPopFade { from { opacity: 0; transform: translateY(-3px); } to { opacity: 1; transform: none; } }
-@keyframes tourPopupIn { from { opacity: 0; transform: translateY(6px) scale(0.98); } to { opacity: 1; transform: none; } }
 @keyframes tourGuideFlash { 0%, 100% { opacity: 1; } 50% { opacity: 0.45; } }
 @keyframes bioFlash {
   0% { background: rgba(255,255,255,0.85); box-shadow: 0 0 24px #fff; }

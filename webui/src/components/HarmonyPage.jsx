@@ -12,10 +12,6 @@ const ORANGE = "#e89318";
 const PINK = "#ff7ad9";
 const TAU = Math.PI * 2;
 
-const HARMONY_CSS = `
-@keyframes quillCofFadeIn { from { opacity: 0; transform: scale(0.96); } to { opacity: 1; transform: scale(1); } }
-`;
-
 // Angles of wedge i: centred at the top for i = 0, clockwise.
 const wedgeAngles = (i) => [TAU * i / 12 - Math.PI / 2 - Math.PI / 12, TAU * (i + 1) / 12 - Math.PI / 2 - Math.PI / 12];
 const polar = (r, a) => [260 + r * Math.cos(a), 260 + r * Math.sin(a)];
@@ -271,7 +267,6 @@ export function HarmonyPage({ view }) {
       animation: "quillCofFadeIn 480ms cubic-bezier(.34,1.56,.64,1) 280ms both", display: "flex", alignItems: "center",
       justifyContent: "center", gap: 56, fontFamily: "'JetBrains Mono', monospace", color: DTheme.ink,
     }}>
-      <style>{HARMONY_CSS}</style>
       <OctSwitch view={view} />
       <Wheel view={view} />
       <div style={{ width: 420, height: 520, flex: "none", display: "flex", flexDirection: "column", gap: 10 }}>
