@@ -5,6 +5,7 @@ import assert from 'node:assert/strict';
 import { openPage, nextFrames } from './harness.mjs';
 import { engineDocument, waitReady } from './stateDocument.mjs';
 import { screenshot } from './shots.mjs';
+import { seededRandom } from '../../src/logic/randomize.js';
 
 const QUICK = 'corvane.quickstart.dismissed';
 const cardBox = (page) => page.$eval('[data-hover-card]', (el) => ({ id: el.getAttribute('data-hover-card'), left: parseFloat(el.style.left), top: parseFloat(el.style.top) }));
@@ -223,6 +224,10 @@ test('cluster copy and paste, and the randomizer, reach the engine', async () =>
         await page.click('[data-cluster-paste="2"]');
         assert.equal(await page.getAttribute(flash, 'data-paste-flash'), '2');
 
+        // The roll draws from Math.random; unseeded, it keeps all four modes one time in 256
+        // and then rightly sends no mode at all. A seeded sequence makes it the same every run.
+        const draws = Array.from({ length: 64 }, seededRandom(7));
+        await page.evaluate((d) => { let i = 0; Math.random = () => d[i++ % d.length]; }, draws);
         since = (await h.events()).length;
         await page.click('[data-info-id="dice"]');
         await h.waitForEvent('setSlotSpeed', { since });
