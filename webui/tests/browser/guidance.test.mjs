@@ -170,11 +170,10 @@ test('the guided tour starts from the ? button, steps, and DONE stores its key',
         await page.click('[data-info-id="popup_info"]', { modifiers: ['Shift'] });
         await page.waitForSelector('[data-tour-card="guided"]');
         assert.equal(await page.isDisabled('[data-tour-back]'), true);
-        // The ? button flashes its fill and glow; the guided frame, which must not cover the
+        // The ? button (hover help is on from the start) flashes its fill and glow; the guided frame, which must not cover the
         // control it explains, only its opacity. (Two keyframes of one name: the last wins.)
         await page.waitForSelector('[data-tour-highlight]');
         assert.deepEqual(await animatedProperties(page, '[data-tour-highlight]'), ['opacity']);
-        if ((await animatedProperties(page, '[data-info-id="popup_info"]')).length === 0) await page.click('[data-info-id="popup_info"]');
         assert.ok(flashesFill(await animatedProperties(page, '[data-info-id="popup_info"]')));
         for (let i = 0; i < 13; i++) {
             assert.match(await page.textContent('[data-tour-card]'), new RegExp(`STEP ${i + 1} / 13`));

@@ -55,7 +55,6 @@ function comets(page) {
 test('the logo pill and the gutter buttons turn their comets over squares that cover their layers', async () => {
     const h = await openMoving();
     try {
-
         const first = await comets(h.page);
         for (const [layer, c] of Object.entries(first)) {
             assert.ok(c, `${layer} is missing`);
@@ -84,7 +83,6 @@ test('the logo pill and the gutter buttons turn their comets over squares that c
 test('the logo pill keeps drifting and the info button keeps pulsing', async () => {
     const h = await openMoving();
     try {
-
         // What each endless motion changes, sampled until each has shown three looks: a motion
         // that stalls, or only flips between two values, does not get there.
         const looks = () => {
