@@ -1,7 +1,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { parseChordToken, composeChordToken, progressionTokens, applyBoolOp } from '../src/logic/tables.js';
-import { noteFromRaw, formatNote, euclidMask, muteMask8 } from '../src/logic/notes.js';
+import { noteFromRaw, formatNote, euclidMask, muteMask8, playedMask } from '../src/logic/notes.js';
 
 const EM = '\u2014';
 
@@ -81,6 +81,56 @@ test('step mask pulses, rotation and projection onto 8 steps', () => {
   ];
   for (const [p, l, r, want] of cases) assert.equal(bits(euclidMask(p, l, r)), want, `${p}/${l}/${r}`);
   assert.equal(bits(muteMask8(euclidMask(1, 3, 0))), '10010010');
+});
+
+test('a mask shows what plays: pulses up to the length, rotation modulo the length', () => {
+  const bits = (a) => a.map(Number).join('');
+  const cases = [
+    // pulses, length, rotate as the page holds them; pulses/length/rotate shown; dots
+    [1, 4, 6, '1/4/2', '0010'],       // LENGTH lowered from 8 below ROTATE
+    [5, 3, 6, '3/3/0', '111'],        // below PULSES and ROTATE
+    [1, 4, 5, '1/4/1', '0100'],
+    [3, 1, 5, '1/1/0', '1'],          // the shortest mask
+    [0, 1, 0, '0/1/0', '0'],
+    [5, 16, 6, '5/16/6', '0010001001001001'],
+    [2, 5, -1, '2/5/4', '01001'],     // a negative rotation from a document
+    [5, 16, -3, '5/16/13', '1001001001000100'],
+    [3, 8, -17, '3/8/7', '01001001'],
+    [20, 40, 99, '16/16/3', '1111111111111111'],
+    [-2, 0, 2, '0/1/0', '0'],
+    [2.9, 8.7, 3.5, '2/8/3', '00010001'],   // whole numbers, cut toward zero
+    ['x', undefined, NaN, '0/1/0', '0'],
+  ];
+  for (const [p, l, r, shown, dots] of cases) {
+    const m = playedMask(p, l, r);
+    assert.equal(`${m.pulses}/${m.length}/${m.rotate}`, shown, `${p}/${l}/${r}`);
+    assert.equal(bits(euclidMask(p, l, r)), dots, `dots of ${p}/${l}/${r}`);
+  }
+});
+
+test('a mask\'s readouts are what the engine\'s setter stores, and the dots agree with them', () => {
+  // The engine's setter: length 1..16, pulses 0..length, rotation by the remainder with the sign of the dividend.
+  const stored = (p, l, r) => {
+    const L = l <= 0 ? 1 : Math.min(l, 16);
+    const P = p < 0 ? 0 : Math.min(p, L);
+    return { pulses: P, length: L, rotate: ((r % L) + L) % L };
+  };
+  const bits = (a) => a.map(Number).join('');
+  for (let l = -1; l <= 17; l++) {
+    for (let p = -1; p <= 18; p++) {
+      for (let r = -20; r <= 20; r++) {
+        const m = playedMask(p, l, r);
+        assert.deepEqual(m, stored(p, l, r), `${p}/${l}/${r}`);
+        // What the next state document brings back reads the same.
+        assert.deepEqual(playedMask(m.pulses, m.length, m.rotate), m);
+        const dots = euclidMask(p, l, r);
+        assert.equal(dots.length, m.length);
+        assert.equal(dots.filter(Boolean).length, m.pulses, `lit dots of ${p}/${l}/${r}`);
+        const unrotated = bits(euclidMask(m.pulses, m.length, 0));
+        assert.equal(bits(dots), unrotated.slice(m.length - m.rotate) + unrotated.slice(0, m.length - m.rotate));
+      }
+    }
+  }
 });
 
 test('pair operations', () => {

@@ -5,7 +5,7 @@ import {
   sliderIndex, listIndex, stepWrapped, stepStopped, seqLengthAt, noteLengthAt, seqOffsetLabel,
   midiOutLabel, progDisplay, harmonyRowPlacement,
 } from "../logic/railControls.js";
-import { euclidMask } from "../logic/notes.js";
+import { euclidMask, playedMask } from "../logic/notes.js";
 import { RANGES, clamp, shownIn, shownInRange } from "../logic/ranges.js";
 import { shownMidiOut } from "../logic/stateModel.js";
 import { useTrackPointer, startWindowDrag, useRangeTrack } from "./pointerDrag.js";
@@ -415,7 +415,7 @@ export function MaskRow({ label, value, max, min = 0, color, onChange }) {
             background: color, opacity: i <= shown ? 0.8 : 0.25,
           }} />
         ))}
-        <span style={{
+        <span data-knob="" style={{
           position: "absolute", left: `${f * 100}%`, top: 5, width: 18, height: 18, marginLeft: -9, borderRadius: "50%",
           background: color, boxShadow: `0 0 8px ${color}`, pointerEvents: "none",
         }} />
@@ -427,16 +427,16 @@ export function MaskRow({ label, value, max, min = 0, color, onChange }) {
 
 export function StepMaskPopup({ view }) {
   const { m, ms, us } = view;
-  // Drawn from the length the row can have; a shorter length keeps the stored pulses and rotation.
-  const n = shownInRange(RANGES.maskLength, m.maskLength);
-  const dots = euclidMask(m.maskPulses, m.maskLength, m.maskRotate);
+  // A shorter LENGTH keeps the pulses and rotation the page holds; rows and dots show what plays.
+  const shown = playedMask(m.maskPulses, m.maskLength, m.maskRotate);
+  const dots = euclidMask(shown.pulses, shown.length, shown.rotate);
   return (
     <PopupFrame id="step-mask" width={560} height={360} pad="20px 28px" title="EUCLIDEAN MASK" onClose={() => us.setStepMaskOpen(false)}>
-      <MaskRow label="PULSES" value={m.maskPulses} max={n} color="#f5d24e" onChange={ms.setMaskPulses} />
-      <MaskRow label="LENGTH" value={m.maskLength} max={RANGES.maskLength.max} min={RANGES.maskLength.min} color="#f08a3a" onChange={ms.setMaskLength} />
-      <MaskRow label="ROTATE" value={m.maskRotate} max={n - 1} color="#5fb3ff" onChange={ms.setMaskRotate} />
+      <MaskRow label="PULSES" value={shown.pulses} max={shown.length} color="#f5d24e" onChange={ms.setMaskPulses} />
+      <MaskRow label="LENGTH" value={shown.length} max={RANGES.maskLength.max} min={RANGES.maskLength.min} color="#f08a3a" onChange={ms.setMaskLength} />
+      <MaskRow label="ROTATE" value={shown.rotate} max={shown.length - 1} color="#5fb3ff" onChange={ms.setMaskRotate} />
       <div data-mask-dots="" style={{ display: "flex", gap: 8, justifyContent: "center", marginTop: "auto", flexWrap: "wrap" }}>
-        {dots.slice(0, n).map((on, j) => (
+        {dots.map((on, j) => (
           <span key={j} data-lit={on ? "1" : "0"} style={{
             width: 18, height: 18, borderRadius: "50%", background: on ? "#f5d24e" : "#1c1c1c",
             border: on ? "none" : `1px solid ${T.DTheme.panelEdge}`, boxShadow: on ? "0 0 8px #f5d24e" : "none",

@@ -2,7 +2,7 @@
 // The store is shared with every page of the same storage: each change reads it afresh and the
 // bar follows the storage event, so no page overwrites another's presets.
 import {
-  PRESETS_KEY, MAX_PRESET_NAME_LENGTH, readPresets, persistPresets, withSaved, withRenamed, withDeleted,
+  PRESETS_KEY, readPresets, persistPresets, withSaved, withRenamed, withDeleted, listedPresets,
   sortedPresetNames, presetRecord, presetLoadDocument, presetName,
 } from "../logic/presetStore.js";
 import { isPresetDocument, markPresetDocument } from "../logic/stateModel.js";
@@ -71,21 +71,38 @@ function captureEngineState() {
   });
 }
 
+// One name of the list. A name too long for its row is cut with an ellipsis; hovering it then
+// shows the whole name above the row's hint.
+function PresetEntry({ name, editMode, onClick }) {
+  const [cut, setCut] = React.useState(false);
+  const hint = editMode ? "Click to rename" : "Click to load";
+  return (
+    <button type="button" data-preset-entry={name} title={cut ? `${name}\n${hint}` : hint} onClick={onClick}
+      onPointerEnter={(e) => setCut(e.currentTarget.scrollWidth > e.currentTarget.clientWidth)}
+      style={{
+        flex: 1, minWidth: 0, textAlign: "left", background: "transparent", border: "none", padding: "2px 0",
+        fontSize: 11, letterSpacing: "0.06em", color: editMode ? YELLOW : "#dcd5be", cursor: "pointer",
+        fontFamily: "inherit", overflow: "hidden", textOverflow: "ellipsis", whiteSpace: "nowrap",
+      }}>{name}</button>
+  );
+}
+
 export function PresetsBar() {
-  const { useState, useEffect, useRef } = React;
-  const [presets, setPresets] = useState(() => readPresets(storage()));
+  const { useState, useEffect, useRef, useMemo } = React;
+  const [store, setStore] = useState(() => readPresets(storage()));
+  const presets = useMemo(() => listedPresets(store), [store]);
   const [open, setOpen] = useState(false);
   const [loadOpen, setLoadOpen] = useState(false);
   const [name, setName] = useState("");
   const [editMode, setEditMode] = useState(false);
   const [renaming, setRenaming] = useState(null);
-  const [notice, setNotice] = useState("");
+  const [failed, setFailed] = useState(false);
   const mounted = useRef(true);
 
   useEffect(() => {
     mounted.current = true;
     const onStorage = (e) => {
-      if (e.key === null || e.key === PRESETS_KEY) setPresets(readPresets(storage()));
+      if (e.key === null || e.key === PRESETS_KEY) setStore(readPresets(storage()));
     };
     window.addEventListener("storage", onStorage);
     return () => { mounted.current = false; window.removeEventListener("storage", onStorage); };
@@ -94,8 +111,8 @@ export function PresetsBar() {
   // Applies one change to the store as it is now; a failed write leaves it and says so.
   const change = (fn) => {
     const r = persistPresets(storage(), fn);
-    setPresets(r.map);
-    setNotice(r.ok ? "" : "not saved");
+    setStore(r.store);
+    setFailed(!r.ok);
     return r.ok;
   };
 
@@ -105,7 +122,7 @@ export function PresetsBar() {
     if (n === null) return;
     const doc = await captureEngineState();
     if (!doc || !mounted.current) return;
-    if (change((map) => withSaved(map, n, presetRecord(doc, Date.now())))) setName("");
+    if (change((st) => withSaved(st, n, presetRecord(doc, Date.now())))) setName("");
   };
   const load = (n) => {
     const rec = presets.get(n);
@@ -122,7 +139,7 @@ export function PresetsBar() {
     const r = renamingRef.current;
     if (!r) return;
     editRename(null);
-    change((map) => withRenamed(map, r.oldName, r.value));
+    change((st) => withRenamed(st, r.oldName, r.value));
   };
 
   if (!open) {
@@ -146,6 +163,7 @@ export function PresetsBar() {
 
   const names = sortedPresetNames(presets);
   const any = names.length > 0;
+  const notice = [failed && "not saved", !store.readable && "stored presets could not be read"].filter(Boolean).join(" \u00b7 ");
   return (
     <div data-presets-bar="" style={{
       position: "absolute", left: "50%", top: 0, width: "min(700px, 86%)", transform: "translateX(-50%)", zIndex: 120,
@@ -157,8 +175,8 @@ export function PresetsBar() {
       <style>{PRESETS_CSS}</style>
       <div style={{ display: "flex", alignItems: "center", gap: 8 }}>
         <span style={{ fontSize: 9, fontWeight: 700, letterSpacing: "0.22em", color: YELLOW }}>PRESETS</span>
-        <input data-preset-name="" value={name} placeholder={"patch name\u2026"} maxLength={MAX_PRESET_NAME_LENGTH}
-          onChange={(e) => { setName(e.target.value); setNotice(""); }}
+        <input data-preset-name="" value={name} placeholder={"patch name\u2026"}
+          onChange={(e) => { setName(e.target.value); setFailed(false); }}
           onKeyDown={(e) => { if (e.key === "Enter") save(); }}
           style={{
             width: 180, height: 20, boxSizing: "border-box", background: "rgba(0,0,0,0.55)", border: `1px solid ${YELLOW}66`,
@@ -177,7 +195,7 @@ export function PresetsBar() {
               {names.map((n) => (
                 <div key={n} style={{ display: "flex", alignItems: "center", gap: 6, padding: "4px 8px", borderBottom: `1px solid ${YELLOW}22` }}>
                   {renaming && renaming.oldName === n ? (
-                    <input data-preset-rename="" autoFocus value={renaming.value} maxLength={MAX_PRESET_NAME_LENGTH}
+                    <input data-preset-rename="" autoFocus value={renaming.value}
                       onChange={(e) => editRename({ oldName: n, value: e.target.value })}
                       onKeyDown={(e) => {
                         if (e.key === "Enter") commitRename();
@@ -186,16 +204,10 @@ export function PresetsBar() {
                       onBlur={commitRename}
                       style={{ flex: 1, minWidth: 0, fontSize: 11, color: "#fff", background: "rgba(0,0,0,0.55)", border: `1px solid ${YELLOW}`, fontFamily: "inherit" }} />
                   ) : (
-                    <button type="button" data-preset-entry={n} title={editMode ? "Click to rename" : "Click to load"}
-                      onClick={() => (editMode ? editRename({ oldName: n, value: n }) : load(n))}
-                      style={{
-                        flex: 1, minWidth: 0, textAlign: "left", background: "transparent", border: "none", padding: "2px 0",
-                        fontSize: 11, letterSpacing: "0.06em", color: editMode ? YELLOW : "#dcd5be", cursor: "pointer",
-                        fontFamily: "inherit", overflow: "hidden", textOverflow: "ellipsis", whiteSpace: "nowrap",
-                      }}>{n}</button>
+                    <PresetEntry name={n} editMode={editMode} onClick={() => (editMode ? editRename({ oldName: n, value: n }) : load(n))} />
                   )}
                   <button type="button" title="Delete preset" data-preset-delete={n}
-                    onClick={() => change((map) => withDeleted(map, n))}
+                    onClick={() => change((st) => withDeleted(st, n))}
                     style={{
                       width: 20, height: 20, flex: "none", padding: 0, display: "inline-flex", alignItems: "center", justifyContent: "center",
                       color: "#ff8d8d", background: "rgba(255,56,80,0.18)", border: "1px solid #c33d3d", borderRadius: 4, cursor: "pointer",

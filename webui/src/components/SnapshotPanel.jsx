@@ -5,9 +5,8 @@ import {
   noteSwell, transportEdge, autoplayTarget, swapSlots, droppedSlot,
 } from "../logic/snapshotModel.js";
 import { maskLitAt } from "../logic/railControls.js";
-import { clamp } from "../logic/ranges.js";
-import { euclidMask } from "../logic/notes.js";
-import { RANGES, shownIn, shownInRange } from "../logic/ranges.js";
+import { euclidMask, playedMask } from "../logic/notes.js";
+import { RANGES, clamp, shownIn } from "../logic/ranges.js";
 import { startWindowDrag, useRangeTrack } from "./pointerDrag.js";
 import { SharedAnimations } from "./MainCanvas.jsx";
 import { useWindowFit } from "./windowFit.js";
@@ -60,7 +59,7 @@ export function SnapMini({ label, value, max, min = 0, onChange }) {
         {Array.from({ length: 8 }, (_, i) => (
           <span key={i} style={{ position: "absolute", left: `${(i / 7) * 100}%`, top: 2, bottom: 2, width: 1, background: AMBER, opacity: 0.2 }} />
         ))}
-        <span style={{ position: "absolute", left: `${f * 100}%`, top: -2, bottom: -2, width: 6, marginLeft: -3, background: AMBER, pointerEvents: "none" }} />
+        <span data-knob="" style={{ position: "absolute", left: `${f * 100}%`, top: -2, bottom: -2, width: 6, marginLeft: -3, background: AMBER, pointerEvents: "none" }} />
       </div>
       <span data-value="" style={{ width: 24, textAlign: "right", fontSize: 12, fontWeight: 700 }}>{shown}</span>
     </div>
@@ -183,7 +182,8 @@ export function SnapshotPanel({ view }) {
   latest.current = { m, view };
 
   const active = m.snapActive;
-  const velLen = shownInRange(RANGES.snapVelLength, m.velLength);
+  // The velocity rows show what plays; the page keeps what was set (see playedMask).
+  const vel = playedMask(m.velPulses, m.velLength, m.velRotate);
   const slots = m.snapSlots;
   const offset = m.snapOffset[active] | 0;
 
@@ -335,9 +335,9 @@ export function SnapshotPanel({ view }) {
         <Group title="EUCLIDEAN.VELOCITY" colour={PINK}>
           <div style={{ display: "flex", gap: 8, alignItems: "center" }}>
             <div style={{ flex: 1 }}>
-              <SnapMini label="PULSE" value={m.velPulses} max={velLen} onChange={ms.setVelPulses} />
-              <SnapMini label="LENGTH" value={m.velLength} min={RANGES.snapVelLength.min} max={RANGES.snapVelLength.max} onChange={ms.setVelLength} />
-              <SnapMini label="ROTATION" value={m.velRotate} max={Math.max(1, velLen - 1)} onChange={ms.setVelRotate} />
+              <SnapMini label="PULSE" value={vel.pulses} max={vel.length} onChange={ms.setVelPulses} />
+              <SnapMini label="LENGTH" value={vel.length} min={RANGES.snapVelLength.min} max={RANGES.snapVelLength.max} onChange={ms.setVelLength} />
+              <SnapMini label="ROTATION" value={vel.rotate} max={Math.max(1, vel.length - 1)} onChange={ms.setVelRotate} />
             </div>
             <VelKnob value={m.velAmount} onChange={ms.setVelAmount} />
           </div>

@@ -43,14 +43,28 @@ export function formatNote(midi, cents) {
   return name + octave;
 }
 
-// Step-mask flags: true marks a pulse, which mutes that step. The row is at most 16 long, as the
-// engine's masks are.
-export function euclidMask(pulses, length, rotate) {
+/**
+ * A Euclidean mask (the step mask, the snapshots' velocity mask) as its setter keeps it and the
+ * engine plays it: length 1..16, pulses at most the length, rotation wrapped into
+ * 0 .. length - 1. The page itself keeps pulses and rotation as they were set when LENGTH goes
+ * below them, so every readout, knob and dot of a mask is drawn from this one rule: what shows
+ * is what plays and what the next state document brings back.
+ */
+export function playedMask(pulses, length, rotate) {
   const n = shownInRange(RANGES.maskLength, Number(length));
-  const k = clamp(Math.trunc(Number(pulses)) || 0, 0, n);
+  return {
+    pulses: clamp(Math.trunc(Number(pulses)) || 0, 0, n),
+    length: n,
+    rotate: mod(Math.trunc(Number(rotate)) || 0, n),
+  };
+}
+
+// Step-mask flags: true marks a pulse, which mutes that step. Dot j shows position
+// (j - rotation) mod length of the unrotated row.
+export function euclidMask(pulses, length, rotate) {
+  const { pulses: k, length: n, rotate: r } = playedMask(pulses, length, rotate);
   const flags = new Array(n).fill(false);
   for (let i = 0; i < k; i++) flags[Math.floor(i * n / k)] = true;
-  const r = mod(Math.trunc(Number(rotate)) || 0, n);
   return flags.slice(n - r).concat(flags.slice(0, n - r));
 }
 

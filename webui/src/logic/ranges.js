@@ -60,14 +60,6 @@ export const readIn = (r, v, keep) => (finite(v) ? inRange(r, v) : keep);
 /** A name read from a saved record: a non-empty text of a sensible length, else `keep`. */
 export const readName = (v, keep) => (typeof v === "string" && v !== "" && v.length <= MAX_NAME_LENGTH ? v : keep);
 
-/** The step mask as its setter stores it: length first, pulses up to the length, rotate wrapped into it. */
-export function stepMaskIn(pulses, length, rotate) {
-  const l = inRange(RANGES.maskLength, length);
-  const p = clamp(Math.trunc(pulses), 0, l);
-  const r = ((Math.trunc(rotate) % l) + l) % l;
-  return { maskPulses: p, maskLength: l, maskRotate: r };
-}
-
 /**
  * The value a control draws for v within lo..hi: the value brought into the range, a value
  * that is no finite number at lo. What is stored and sent stays as it is; only the drawing

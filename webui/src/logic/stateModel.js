@@ -5,7 +5,8 @@ import {
   MODE_NAMES, PAIR_OPS, NO_CHORD, composeChordToken, parseChordToken, progressionTokens, PROG_LIST,
 } from "./tables.js";
 import { readPreviewSlots } from "./snapshotModel.js";
-import { RANGES, clamp, inRange, readIn, readName, stepMaskIn } from "./ranges.js";
+import { RANGES, clamp, inRange, readIn, readName } from "./ranges.js";
+import { playedMask } from "./notes.js";
 
 const isNum = (v) => typeof v === "number" && !Number.isNaN(v);
 // Integer as the document carries it: truncated, 0 for anything that is not a number.
@@ -365,7 +366,8 @@ export function applyDocument(doc, m, extra = {}) {
   if (maskKeys.some((k) => isNum(doc[k]))) {
     if (preset) {
       const [mp, ml, mr] = maskKeys.map((k) => readIn({ min: -Infinity, max: Infinity }, doc[k], m[k]));
-      Object.assign(p, stepMaskIn(mp, ml, mr));
+      const kept = playedMask(mp, ml, mr);
+      Object.assign(p, { maskPulses: kept.pulses, maskLength: kept.length, maskRotate: kept.rotate });
     } else {
       for (const k of maskKeys) if (isNum(doc[k])) p[k] = doc[k];
     }

@@ -1,5 +1,6 @@
 // The presets bar against the page's local storage: save, rename, load, delete, a refused
-// write, hostile names, and two pages that share one storage.
+// write, hostile names, two pages that share one storage, and stores written by others whose
+// records the bar cannot list or the page did not change, which go back as they were.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { openPage, nextFrames } from './harness.mjs';
@@ -123,7 +124,7 @@ test('a refused write says "not saved" and keeps the store; two pages keep each 
         await h.page.waitForFunction(() => 'one' in JSON.parse(localStorage.getItem('corvane.presets')));
         await save(second, 'two', doc);
         await second.page.waitForFunction(() => 'two' in JSON.parse(localStorage.getItem('corvane.presets')));
-        assert.deepEqual((await storedNames(h.page)).sort(), ['__proto__', 'one', 'two']);
+        assert.deepEqual((await storedNames(h.page)).sort(), ['__proto__', 'broken', 'list', 'one', 'two']);
         // The first page follows the store.
         await h.page.waitForSelector('[data-preset-entry="two"]');
 
@@ -141,7 +142,7 @@ test('a refused write says "not saved" and keeps the store; two pages keep each 
         assert.ok(!(await h.page.$('[data-preset-entry="lost"]')));
         await h.page.click('[data-preset-delete="one"]');
         assert.ok(await h.page.$('[data-preset-entry="one"]'), 'a delete that was not written is rolled back');
-        assert.deepEqual((await storedNames(h.page)).sort(), ['__proto__', 'one', 'two']);
+        assert.deepEqual((await storedNames(h.page)).sort(), ['__proto__', 'broken', 'list', 'one', 'two']);
         assert.deepEqual(h.errors, []);
         assert.deepEqual(second.errors, []);
     } finally {
@@ -184,6 +185,147 @@ test('damaged preset records load within the setters\' ranges, with the events t
             assert.equal(await page.textContent('[data-info-id="note_length"] [data-value]'), noteLength, name);
             assert.deepEqual(h.errors, [], name);
         }
+    } finally {
+        await h.close();
+    }
+});
+
+// Stored texts as other writers leave them: spaced and escaped differently from what the page
+// writes, so a record that was parsed and written again would not match its old text.
+const KEPT = 'corvane.presets.unreadable';
+const rec = (scale) => `{\n  "v": 2, "scale": "${scale}", "slots": [ ],\n  "globalNoteLen": 70.0, "2": 1, "1": 2\n}`;
+const LONG_NAME = 'A preset named by another copy of the page, far longer than the sixty-four characters the list shows in full';
+const member = (name, text) => `${JSON.stringify(name)} : ${text}`;
+const objectStore = (members) => `{ ${members.join(',\n  ')} }`;
+
+const storeCases = [
+    // title, stored members (or the whole text when it is no object), what is kept already under
+    // the second key, the names listed
+    ['long names', [member(LONG_NAME, rec('LYDIAN')), member('short', rec('MAJOR'))], null, [LONG_NAME, 'short']],
+    ['unreadable records', [
+        member('text', '"a string where a record belongs"'), member('number', '-0.50'), member('list', '[ {"v": 2} ]'),
+        member('nothing', 'null'), member(' padded ', rec('MAJOR')), member('', rec('MAJOR')), member('fine', rec('DORIAN')),
+    ], null, ['fine']],
+    ['__proto__ and other odd keys', [
+        member('__proto__', rec('PHRYGIAN')), member('constructor', rec('MAJOR')), member('toString', '{}'),
+        '"\\u0061b\\u00e9" : {"v": 2}', member('<img src=x onerror=alert(1)>', '{"v":2}'),
+    ], null, ['<img src=x onerror=alert(1)>', '__proto__', 'ab\u00e9', 'constructor', 'toString']],
+    ['not an object: an array', '[ {"v": 2, "scale": "MAJOR"} ]', null, []],
+    ['not an object: a string', '"presets"', null, []],
+    ['broken JSON', '{"kept": {"v": 2, "scale": "MAJOR"}', null, []],
+    ['broken JSON, another text kept already', '{"newer": {"v": 2}', '{"older": {"v": 2}}', []],
+];
+
+test('stores written by others: the bar saves, renames and deletes its own presets and leaves every other record as it was', async () => {
+    const h = await openPage();
+    try {
+        const { page } = h;
+        const doc = engineDocument();
+        for (const [title, members, keptBefore, listed] of storeCases) {
+            const isObject = Array.isArray(members);
+            const text = isObject ? objectStore(members) : members;
+            await page.evaluate(([k, v, k2, v2]) => {
+                localStorage.setItem(k, v);
+                if (v2 === null) localStorage.removeItem(k2);
+                else localStorage.setItem(k2, v2);
+            }, [KEY, text, KEPT, keptBefore]);
+            await page.reload();
+            await ready(h, doc);
+            const storedText = () => page.evaluate((k) => localStorage.getItem(k), KEY);
+            const kept = () => page.evaluate((k) => localStorage.getItem(k), KEPT);
+            const notice = async () => ((await page.$('[data-preset-notice]')) ? page.textContent('[data-preset-notice]') : '');
+            // Every member the page did not touch is in the stored text once, exactly as it was.
+            const untouched = async (step) => {
+                const now = await storedText();
+                if (isObject) for (const m of members) assert.equal(now.split(m).length, 2, `${title}, ${step}: ${m.slice(0, 30)}`);
+            };
+            assert.equal(await notice(), isObject ? '' : 'stored presets could not be read', title);
+            if (title === 'broken JSON') await screenshot(page, 'presets-store-unreadable');
+            if (listed.length) {
+                await openList(h);
+                assert.deepEqual(await page.$$eval('[data-preset-entry]', (els) => els.map((e) => e.getAttribute('data-preset-entry'))), listed, title);
+            }
+            assert.equal(await page.isDisabled('[data-preset-load]'), listed.length === 0, title);
+
+            await save(h, 'mine', doc);
+            if (keptBefore !== null) {
+                // The earlier kept text is never replaced, so the store stays as it is and nothing is saved.
+                await page.waitForFunction(() => /not saved/.test(document.querySelector('[data-preset-notice]')?.textContent || ''));
+                assert.equal(await notice(), 'not saved \u00b7 stored presets could not be read', title);
+                assert.equal(await storedText(), text, title);
+                assert.equal(await kept(), keptBefore, title);
+                assert.deepEqual(h.errors, [], title);
+                continue;
+            }
+            await page.waitForFunction((k) => JSON.parse(localStorage.getItem(k)).mine !== undefined, KEY);
+            await untouched('after a save');
+            if (!isObject) {
+                assert.equal(await kept(), text, `${title}: the unreadable text is kept first`);
+                assert.deepEqual(await storedNames(page), ['mine'], title);
+                assert.equal(await notice(), '', `${title}: the store reads again`);
+            } else {
+                assert.equal(await kept(), null, title);
+            }
+            await openList(h);
+            await page.click('[data-preset-rename-mode]');
+            await page.click('[data-preset-entry="mine"]');
+            await page.fill('[data-preset-rename]', 'ours');
+            await page.press('[data-preset-rename]', 'Enter');
+            await page.click('[data-preset-rename-mode]');
+            await untouched('after a rename');
+            await page.click('[data-preset-delete="ours"]');
+            await untouched('after a delete');
+            const names = await storedNames(page);
+            assert.ok(!names.includes('mine') && !names.includes('ours'), `${title}: ${names}`);
+            if (!isObject) assert.equal(await kept(), text, title);
+            else assert.equal(await storedText(), `{${members.join(',')}}`, `${title}: only the spacing between records differs`);
+            assert.deepEqual(h.errors, [], title);
+        }
+    } finally {
+        await h.close();
+    }
+});
+
+test('a long name is listed cut, shows in full on hover, and loads, renames and deletes', async () => {
+    const members = [member(LONG_NAME, rec('LYDIAN')), member('short', rec('MAJOR'))];
+    const h = await openPage({ storage: { [KEY]: objectStore(members) } });
+    try {
+        const { page } = h;
+        await ready(h, engineDocument());
+        await openList(h);
+        const entry = `[data-preset-entry="${LONG_NAME}"]`;
+        const look = await page.$eval(entry, (e) => ({ cut: e.scrollWidth > e.clientWidth, overflow: getComputedStyle(e).textOverflow, text: e.textContent }));
+        assert.deepEqual(look, { cut: true, overflow: 'ellipsis', text: LONG_NAME });
+        await page.hover(entry);
+        assert.equal(await page.getAttribute(entry, 'title'), `${LONG_NAME}\nClick to load`);
+        await page.hover('[data-preset-entry="short"]');
+        assert.equal(await page.getAttribute('[data-preset-entry="short"]', 'title'), 'Click to load', 'a name that fits keeps the plain hint');
+        await screenshot(page, 'presets-long-name-cut');
+
+        const since = (await h.events()).length;
+        await page.click(entry);
+        await h.waitForEvent('setScale', { since, where: (p) => p.name === 'LYDIAN' });
+        assert.equal(await page.inputValue('[data-preset-name]'), LONG_NAME);
+
+        await openList(h);
+        await page.click('[data-preset-rename-mode]');
+        await page.hover(entry);
+        assert.equal(await page.getAttribute(entry, 'title'), `${LONG_NAME}\nClick to rename`);
+        await page.click(entry);
+        assert.equal(await page.inputValue('[data-preset-rename]'), LONG_NAME);
+        await page.fill('[data-preset-rename]', 'renamed');
+        await page.press('[data-preset-rename]', 'Enter');
+        const stored = () => page.evaluate((k) => localStorage.getItem(k), KEY);
+        assert.ok((await stored()).includes(`"renamed":${rec('LYDIAN')}`), 'a renamed record keeps its text');
+        const longer = `${LONG_NAME}, renamed again`;
+        await page.click('[data-preset-entry="renamed"]');
+        await page.fill('[data-preset-rename]', longer);
+        await page.press('[data-preset-rename]', 'Enter');
+        await page.click('[data-preset-rename-mode]');
+        assert.deepEqual(await storedNames(page), [longer, 'short']);
+        await page.click(`[data-preset-delete="${longer}"]`);
+        assert.equal(await stored(), `{${members[1]}}`);
+        assert.deepEqual(h.errors, []);
     } finally {
         await h.close();
     }
