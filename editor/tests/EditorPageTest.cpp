@@ -320,6 +320,9 @@ void keepScreenshot (juce::Rectangle<int> area, const char* name)
         juce::PNGImageFormat().writeImageToStream (screenImage (area), out);
 }
 
+// The sequence length the editor's page shows.
+const std::string seqLengthShown = "document.querySelector('[data-info-id=\"seq_len\"] [data-value]').textContent";
+
 // The pages are brought back within this long of the stop that the test waits out.
 constexpr int recoveryMs = 20000;
 
@@ -365,6 +368,21 @@ protected:
         editor->setTopLeftPosition (0, 0);
         editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
         editor->setVisible (true);
+        return editor;
+    }
+
+    // The editor and its pop-out side by side, both pages showing the engine's state with a
+    // sequence length of 12; nothing when a page does not get there.
+    std::unique_ptr<TesselQuillonEditor> openEditorAndPopOut()
+    {
+        processor.core.setSeqLength (12);
+        auto editor = openEditor();
+        if (! pages.waitFor ("editor", "fullState:12"))
+            return {};
+        editor->openSnapshotWindow();
+        editor->getSnapshotWindow()->setTopLeftPosition (1300, 0);
+        if (! pages.waitFor ("snapshot", "fullState:12"))
+            return {};
         return editor;
     }
 };
@@ -505,14 +523,10 @@ TEST_F (EditorPage, APageWhoseProcessEndsComesBackWithTheEnginesState)
 // engine's state, live, and drive the engine. The engine's state version does not move.
 TEST_F (EditorPage, PagesThatKeepStoppingSayWhenTheyComeBackAndDo)
 {
-    processor.core.setSeqLength (12);
-    auto editor = openEditor();
-    ASSERT_TRUE (pages.waitFor ("editor", "fullState:12"));
-    editor->openSnapshotWindow();
+    auto editor = openEditorAndPopOut();
+    ASSERT_NE (editor, nullptr);
     auto& popOut = *editor->getSnapshotWindow();
-    popOut.setTopLeftPosition (1300, 0);
-    ASSERT_TRUE (pages.waitFor ("snapshot", "fullState:12"));
-    ASSERT_TRUE (pages.waitOnPage ("editor", "document.querySelector('[data-info-id=\"seq_len\"] [data-value]').textContent === '12'"));
+    ASSERT_TRUE (pages.waitOnPage ("editor", seqLengthShown + " === '12'"));
     ASSERT_TRUE (pixelsChange (*editor, pageMs));
     const auto bothWindows = editor->getScreenBounds().getUnion (popOut.getScreenBounds());
     keepScreenshot (bothWindows, "recovery-before.png");
@@ -578,7 +592,7 @@ TEST_F (EditorPage, PagesThatKeepStoppingSayWhenTheyComeBackAndDo)
 
     // The editor's page shows the engine's sequence length again (the screen follows its paint).
     EXPECT_EQ (processor.core.seqLength, 12);
-    ASSERT_TRUE (pages.waitOnPage ("editor", "document.querySelector('[data-info-id=\"seq_len\"] [data-value]').textContent === '12'"));
+    ASSERT_TRUE (pages.waitOnPage ("editor", seqLengthShown + " === '12'"));
     ASSERT_TRUE (pages.waitOnPage ("snapshot", "document.querySelector('[data-quill-scan][data-ready=\"1\"]') !== null"));
     pumpFor (2000);
     keepScreenshot (bothWindows, "recovery-back.png");
@@ -598,13 +612,9 @@ TEST_F (EditorPage, PagesThatKeepStoppingSayWhenTheyComeBackAndDo)
 // both pages drive the engine afterwards.
 TEST_F (EditorPage, AKilledHelperIsReapedAndItsWindowComesBackOnTheSpare)
 {
-    processor.core.setSeqLength (12);
-    auto editor = openEditor();
-    ASSERT_TRUE (pages.waitFor ("editor", "fullState:12"));
-    editor->openSnapshotWindow();
+    auto editor = openEditorAndPopOut();
+    ASSERT_NE (editor, nullptr);
     auto& popOut = *editor->getSnapshotWindow();
-    popOut.setTopLeftPosition (1300, 0);
-    ASSERT_TRUE (pages.waitFor ("snapshot", "fullState:12"));
     const auto stateVersion = processor.core.stateVersion.load();
 
     for (auto [page, window, view] : { std::tuple<std::string, juce::Component*, WebBrowserComponent*> { "editor", editor.get(), &editor->getWebView() },

@@ -378,6 +378,13 @@ bool pageIsLive (juce::Component& c, int timeoutMs)
     }, timeoutMs);
 }
 
+/** Loads the "?live" page and waits until it runs and reaches the screen. */
+bool loadLivePage (Harness& h)
+{
+    h.load ("?live");
+    return h.waitFor ("loaded") && pageIsLive (*h.browser, viewMs);
+}
+
 /** True when the screen shows the component's background with text on it: the page's
     corner box is gone, and the middle band holds pixels far from the background. */
 bool showsMessageOnBackground (juce::Component& c, juce::Colour background)
@@ -644,9 +651,7 @@ TEST (WebBrowserComponent, APageThatKeepsStoppingWaitsBetweenTriesAndSaysSo)
 {
     const juce::Colour background (0xff16140f);
     Harness h ("page", background);
-    h.load ("?live");
-    ASSERT_TRUE (h.waitFor ("loaded"));
-    ASSERT_TRUE (pageIsLive (*h.browser, viewMs));
+    ASSERT_TRUE (loadLivePage (h));
     const auto helper = h.browser->getHelperProcessId();
 
     int hits = 0;
@@ -805,9 +810,7 @@ TEST (WebBrowserComponent, AKilledHelperIsReapedAndItsPageComesBackInANewOne)
 {
     const juce::Colour background (0xff30a050);
     Harness h ("page", background);
-    h.load ("?live");
-    ASSERT_TRUE (h.waitFor ("loaded"));
-    ASSERT_TRUE (pageIsLive (*h.browser, viewMs));
+    ASSERT_TRUE (loadLivePage (h));
 
     const auto pid = h.browser->getHelperProcessId();
     ASSERT_GT (pid, 0);
@@ -837,9 +840,7 @@ TEST (WebBrowserComponent, AHelperThatCannotStartAgainIsTriedUntilItCan)
 {
     const juce::Colour background (0xff603010);
     Harness h ("page", background);
-    h.load ("?live");
-    ASSERT_TRUE (h.waitFor ("loaded"));
-    ASSERT_TRUE (pageIsLive (*h.browser, viewMs));
+    ASSERT_TRUE (loadLivePage (h));
 
     HelperOverride missing (juce::File ("/nonexistent/tessel-webview-helper"));
     ::kill (h.browser->getHelperProcessId(), SIGKILL);
