@@ -123,7 +123,8 @@ public:
     /** "juce://juce.backend/": the root under which the resource provider serves documents. */
     static juce::String getResourceProviderRoot();
 
-    /** True from the helper's start until the component learns that it has gone. */
+    /** True from a helper's start until the component learns that it has gone, and again
+        once the component has started the helper that replaces it. */
     bool isHelperRunning() const noexcept;
 
     /** The helper's process id, or 0 when none runs. For diagnostics and tests. */
