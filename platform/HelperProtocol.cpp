@@ -67,6 +67,11 @@ std::string encodeBackground (int red, int green, int blue)
     return Wire::encodeFrame (objectText ({ { "type", "background" }, { "red", red }, { "green", green }, { "blue", blue } }));
 }
 
+std::string encodeReload()
+{
+    return Wire::encodeFrame (objectText ({ { "type", "reload" } }));
+}
+
 std::string encodeQuit()
 {
     return Wire::encodeFrame (objectText ({ { "type", "quit" } }));
@@ -105,6 +110,10 @@ HelperMessage decodeHelperMessage (const Wire::Frame& frame)
             message.eventName = body["name"].toString();
             message.payload = body.getDynamicObject()->hasProperty ("payload") ? body["payload"] : juce::var();
         }
+    }
+    else if (type == "pageStopped")
+    {
+        message.kind = HelperMessage::Kind::pageStopped;
     }
     else if (type == "resourceRequest" || type == "delivered")
     {

@@ -11,6 +11,7 @@
 //   {"type":"resource","id":n,"status":404}
 //   {"type":"visibility","visible":true|false}
 //   {"type":"background","red":r,"green":g,"blue":b}   a spare answers "ready" after its first
+//   {"type":"reload"}                      -   (loads the page again after "pageStopped")
 //   {"type":"quit"}
 //
 //   from the helper
@@ -18,6 +19,7 @@
 //   {"type":"event"}                       {"name":..., "payload":...} as JSON text, written by the page
 //   {"type":"resourceRequest","id":n}      the address asked for
 //   {"type":"delivered","id":n}            -   (the page's listeners have run for emit "ack" n)
+//   {"type":"pageStopped"}                 -   (the page's web process ended; the view is blank until "reload")
 //
 // Texts built by the page travel as attachments, never spliced into the helper's own JSON,
 // so nothing a page sends can pose as another kind of message.
@@ -52,6 +54,7 @@ std::string encodeResourceMissing (std::int64_t requestId);
 std::string encodeVisibility (bool visible);
 /** The colour the view shows until the page draws (0..255 each). */
 std::string encodeBackground (int red, int green, int blue);
+std::string encodeReload();
 std::string encodeQuit();
 
 struct HelperMessage
@@ -62,7 +65,8 @@ struct HelperMessage
         ready,
         event,
         resourceRequest,
-        delivered
+        delivered,
+        pageStopped
     };
 
     Kind kind = Kind::invalid;

@@ -3,10 +3,12 @@
 #include "platform/HelperPool.h"
 #include "platform/HelperProcess.h"
 #include "platform/HelperProtocol.h"
+#include "platform/RecoveryPace.h"
 
 #include <juce_gui_extra/juce_gui_extra.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <map>
@@ -300,7 +302,12 @@ private:
 };
 
 //==============================================================================
-class WebBrowserComponent::Session
+/** The component's side of its page: the helper that shows it, and bringing the page back
+    when it stops. A page stops when its web process ends (the helper stays) or when the whole
+    helper ends (it is reaped at once and a new one taken, the pool's spare when one is
+    ready). RecoveryPace says when each try comes; while a try is more than a moment away the
+    embedded window is taken down and the component paints a message over its background. */
+class WebBrowserComponent::Session : private juce::Timer
 {
 public:
     Session (WebBrowserComponent& ownerIn, const Options& optionsIn)
@@ -310,27 +317,25 @@ public:
             listeners.emplace_back (entry.first.toString(), entry.second);
     }
 
-    ~Session() { stop(); }
-
-    /** Starts the helper on first use; afterwards a no-op, also when the start failed. */
-    void ensureStarted()
+    ~Session() override
     {
-        if (startAttempted)
-            return;
+        stopTimer();
+        stop();
+    }
 
-        startAttempted = true;
+    /** Loads the address; the first call starts the helper. A helper that cannot start then
+        leaves the component empty, as nothing was ever shown in it. */
+    void load (const juce::String& address)
+    {
+        pageAddress = address;
 
-        const auto colour = owner.getBackground();
-        auto taken = HelperPool::take (colour, options.getNativeIntegrationsEnabled());
-        if (! taken)
-            return;
+        if (! startAttempted)
+        {
+            startAttempted = true;
+            startHelper();
+        }
 
-        pid = taken->pid;
-        connection = std::make_shared<Connection> (taken->socket);
-        connection->begin ([this] (Protocol::HelperMessage&& m) { handle (std::move (m)); });
-        // A spare was started with another window's colour and waits for this one's.
-        connection->send (Protocol::encodeBackground (colour.getRed(), colour.getGreen(), colour.getBlue()));
-        connection->send (Protocol::encodeVisibility (owner.isVisible()));
+        send (Protocol::encodeLoad (address));
     }
 
     void send (std::string frame)
@@ -355,15 +360,23 @@ public:
         connection->send (Protocol::encodeEmit (name, payload, ack));
     }
 
-    bool isRunning() const noexcept { return connection != nullptr && ! helperHasGone; }
+    bool isRunning() const noexcept { return connection != nullptr; }
     int getPid() const noexcept { return connection != nullptr ? (int) pid : 0; }
+
+    /** The message painted while the page waits for its next try, or nothing. */
+    juce::String getWaitingMessage() const
+    {
+        if (! showingMessage || ! nextTryAt)
+            return {};
+        return RecoveryPace::waitingMessage (*nextTryAt - nowMs());
+    }
 
     void updateEmbeddedWindow()
     {
         if (embedded == nullptr)
             return;
 
-        const bool shouldBeShown = owner.isVisible();
+        const bool shouldBeShown = owner.isVisible() && ! showingMessage;
 
         // Taking the window out of the hierarchy is what unmaps its X window.
         if (shouldBeShown && embedded->getParentComponent() != &owner)
@@ -375,6 +388,28 @@ public:
     }
 
 private:
+    static std::int64_t nowMs()
+    {
+        using namespace std::chrono;
+        return duration_cast<milliseconds> (steady_clock::now().time_since_epoch()).count();
+    }
+
+    bool startHelper()
+    {
+        const auto colour = owner.getBackground();
+        auto taken = HelperPool::take (colour, options.getNativeIntegrationsEnabled());
+        if (! taken)
+            return false;
+
+        pid = taken->pid;
+        connection = std::make_shared<Connection> (taken->socket);
+        connection->begin ([this] (Protocol::HelperMessage&& m) { handle (std::move (m)); });
+        // A spare was started with another window's colour and waits for this one's.
+        connection->send (Protocol::encodeBackground (colour.getRed(), colour.getGreen(), colour.getBlue()));
+        connection->send (Protocol::encodeVisibility (owner.isVisible()));
+        return true;
+    }
+
     void handle (Protocol::HelperMessage&& message)
     {
         using Kind = Protocol::HelperMessage::Kind;
@@ -385,6 +420,7 @@ private:
             case Kind::event:       dispatchEvent (message.eventName, message.payload); break;
             case Kind::resourceRequest: answerResource (message.requestId, message.address); break;
             case Kind::delivered:   delivered (message.requestId); break;
+            case Kind::pageStopped: pageStopped(); break;
             case Kind::invalid:     helperGone(); break;
         }
     }
@@ -441,8 +477,9 @@ private:
 
     void helperGone()
     {
-        helperHasGone = true;
         removeEmbeddedWindow();
+        // Reaped now rather than when the component goes, so no zombie waits meanwhile.
+        releaseHelper();
 
         // Nothing still on its way will arrive now. A callback may destroy the component.
         const std::weak_ptr<bool> alive = lifeToken;
@@ -455,6 +492,73 @@ private:
             if (alive.expired())
                 return;
         }
+
+        pageStopped();
+        owner.repaint();
+    }
+
+    /** Schedules the next try, unless one is already waiting: that try brings back whatever
+        has gone by then, the web process or the whole helper. */
+    void pageStopped()
+    {
+        if (nextTryAt)
+            return;
+
+        const auto now = nowMs();
+        nextTryAt = pace.nextTry (now);
+        showingMessage = *nextTryAt > now;
+
+        if (showingMessage)
+        {
+            updateEmbeddedWindow();
+            owner.repaint();
+        }
+        startTimer (untilNextPaintOrTry());
+    }
+
+    /** Until the message's count of seconds changes, or the try is due. */
+    int untilNextPaintOrTry() const
+    {
+        const auto left = *nextTryAt - nowMs();
+        if (left <= 0)
+            return 1;
+        const auto toNextSecond = left % 1000 == 0 ? std::int64_t (1000) : left % 1000;
+        return (int) std::min (left, toNextSecond);
+    }
+
+    void timerCallback() override
+    {
+        if (*nextTryAt - nowMs() > 0)
+        {
+            owner.repaint();
+            startTimer (untilNextPaintOrTry());
+            return;
+        }
+
+        stopTimer();
+        tryAgain();
+    }
+
+    void tryAgain()
+    {
+        nextTryAt.reset();
+        showingMessage = false;
+
+        if (connection != nullptr)
+        {
+            send (Protocol::encodeReload());
+        }
+        else if (startHelper())
+        {
+            send (Protocol::encodeLoad (pageAddress));
+        }
+        else
+        {
+            pageStopped();   // no helper could start: that counts as the page stopping again
+            return;
+        }
+
+        updateEmbeddedWindow();
         owner.repaint();
     }
 
@@ -475,18 +579,23 @@ private:
         juce::MessageManager::callAsync ([leftover = embedded.release()] { delete leftover; });
     }
 
+    /** Closes the connection and hands the process to the reaper. */
+    void releaseHelper()
+    {
+        if (connection == nullptr)
+            return;
+
+        connection->close();
+        connection.reset();
+        HelperProcess::release (pid);
+        pid = 0;
+    }
+
     void stop()
     {
         // The window goes first, while the helper still has it.
         removeEmbeddedWindow();
-
-        if (connection != nullptr)
-        {
-            connection->close();
-            connection.reset();
-            HelperProcess::release (pid);
-            pid = 0;
-        }
+        releaseHelper();
     }
 
     WebBrowserComponent& owner;
@@ -495,12 +604,16 @@ private:
 
     std::shared_ptr<bool> lifeToken = std::make_shared<bool> (true);
     bool startAttempted = false;
-    bool helperHasGone = false;
+    juce::String pageAddress;                 // what a new helper loads
     pid_t pid = 0;
     std::shared_ptr<Connection> connection;
     std::unique_ptr<juce::XEmbedComponent> embedded;
     std::map<std::int64_t, std::function<void()>> awaitingDelivery;   // by the emit's ack
     std::int64_t nextAck = 0;
+
+    RecoveryPace pace;
+    std::optional<std::int64_t> nextTryAt;    // set from a stop until its try
+    bool showingMessage = false;              // the try is not at once: the message shows
 };
 
 //==============================================================================
@@ -525,8 +638,7 @@ juce::String WebBrowserComponent::getResourceProviderRoot()
 void WebBrowserComponent::goToURL (const juce::String& url, const juce::StringArray*, const juce::MemoryBlock*)
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    session->ensureStarted();
-    session->send (Protocol::encodeLoad (url));
+    session->load (url);
 }
 
 void WebBrowserComponent::emitEventIfBrowserIsVisible (const juce::Identifier& eventId, const juce::var& object)
@@ -564,9 +676,23 @@ juce::Colour WebBrowserComponent::getBackground() const
     return juce::Colours::black;
 }
 
+juce::String WebBrowserComponent::getWaitingMessage() const
+{
+    return session->getWaitingMessage();
+}
+
 void WebBrowserComponent::paint (juce::Graphics& g)
 {
-    g.fillAll (getBackground().withAlpha (1.0f));
+    const auto background = getBackground().withAlpha (1.0f);
+    g.fillAll (background);
+
+    const auto message = session->getWaitingMessage();
+    if (message.isEmpty())
+        return;
+
+    g.setColour (background.contrasting (0.6f));
+    g.setFont (juce::Font (15.0f));
+    g.drawFittedText (message, getLocalBounds().reduced (16), juce::Justification::centred, 3);
 }
 
 void WebBrowserComponent::resized()

@@ -17,8 +17,13 @@ namespace TesselPlatform
 
     The page is rendered by a helper program (WebKitGTK in a GtkPlug) that runs as a
     separate process beside the binary holding this class; its window is embedded here.
-    When the helper is missing, cannot start or dies, the component shows only its
-    background colour (backgroundColourId) and nothing is reported to the caller.
+    When the page stops (its web process ends, or the helper dies), the component brings it
+    back: it reloads the page, or reaps the dead helper, takes a new one and loads the last
+    address again. The first tries come at once, later ones at a slower pace (RecoveryPace.h);
+    while the page waits for such a try, the component paints a short message on its
+    background colour saying when the try comes. When no helper can start at all, the
+    component shows only its background colour (backgroundColourId). Nothing is reported to
+    the caller.
 
     All member functions must be called on the message thread. Listeners and the resource
     provider are called on the message thread too, never after the component is gone. */
@@ -118,11 +123,15 @@ public:
     /** "juce://juce.backend/": the root under which the resource provider serves documents. */
     static juce::String getResourceProviderRoot();
 
-    /** True from the helper's start until the component learns that it has gone. */
+    /** True from a helper's start until the component learns that it has gone, and again
+        once the component has started the helper that replaces it. */
     bool isHelperRunning() const noexcept;
 
     /** The helper's process id, or 0 when none runs. For diagnostics and tests. */
     int getHelperProcessId() const noexcept;
+
+    /** The message painted while the stopped page waits for its next try, or an empty string. */
+    juce::String getWaitingMessage() const;
 
     //==============================================================================
     void paint (juce::Graphics&) override;

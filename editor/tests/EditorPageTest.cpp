@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <deque>
 #include <map>
+#include <tuple>
 #include <signal.h>
 
 #include <X11/Xlib.h>
@@ -240,6 +241,96 @@ int webProcessOf (WebBrowserComponent& view)
     return 0;
 }
 
+// This process's children that have ended and were not reaped.
+int zombieChildren()
+{
+    int count = 0;
+    const auto self = juce::String (getpid());
+    for (const auto& entry : juce::RangedDirectoryIterator (juce::File ("/proc"), false, "*", juce::File::findDirectories))
+    {
+        const auto status = entry.getFile().getChildFile ("status").loadFileAsString();
+        const auto field = [&] (const char* key) { return status.fromFirstOccurrenceOf (key, false, false).upToFirstOccurrenceOf ("\n", false, false).trim(); };
+        count += field ("PPid:") == self && field ("State:").startsWith ("Z") ? 1 : 0;
+    }
+    return count;
+}
+
+// What the screen shows of a window.
+juce::Image screenImage (juce::Rectangle<int> area)
+{
+    juce::Image image (juce::Image::RGB, std::max (1, area.getWidth()), std::max (1, area.getHeight()), true);
+    auto* display = XOpenDisplay (nullptr);
+    if (display == nullptr)
+        return image;
+    if (auto* x = XGetImage (display, DefaultRootWindow (display), area.getX(), area.getY(),
+                             (unsigned) area.getWidth(), (unsigned) area.getHeight(), AllPlanes, ZPixmap))
+    {
+        juce::Image::BitmapData pixels (image, juce::Image::BitmapData::writeOnly);
+        for (int y = 0; y < area.getHeight(); ++y)
+            for (int x0 = 0; x0 < area.getWidth(); ++x0)
+            {
+                const auto p = XGetPixel (x, x0, y);
+                pixels.setPixelColour (x0, y, juce::Colour ((juce::uint8) (p >> 16), (juce::uint8) (p >> 8), (juce::uint8) p));
+            }
+        XDestroyImage (x);
+    }
+    XCloseDisplay (display);
+    return image;
+}
+
+juce::Image screenImage (juce::Component& window)
+{
+    return screenImage (window.getScreenBounds());
+}
+
+int differingPixels (const juce::Image& a, const juce::Image& b)
+{
+    int count = 0;
+    for (int y = 0; y < std::min (a.getHeight(), b.getHeight()); y += 2)
+        for (int x = 0; x < std::min (a.getWidth(), b.getWidth()); x += 2)
+            count += a.getPixelAt (x, y) != b.getPixelAt (x, y) ? 1 : 0;
+    return count;
+}
+
+// Runs the message loop until the window's pixels on the screen differ from what they were
+// when this was called, in more than a few places.
+bool pixelsChange (juce::Component& window, int timeoutMs)
+{
+    const auto before = screenImage (window);
+    auto nextLook = juce::Time::getMillisecondCounterHiRes() + 200.0;
+    return pumpUntil ([&] {
+        if (juce::Time::getMillisecondCounterHiRes() < nextLook)
+            return false;
+        nextLook = juce::Time::getMillisecondCounterHiRes() + 200.0;
+        return differingPixels (before, screenImage (window)) > 100;
+    }, timeoutMs);
+}
+
+// Keeps what the screen shows of the windows when TESSEL_SCREENSHOT_DIR names a folder.
+void keepScreenshot (juce::Rectangle<int> area, const char* name)
+{
+    const auto folder = juce::SystemStats::getEnvironmentVariable ("TESSEL_SCREENSHOT_DIR", {});
+    if (folder.isEmpty())
+        return;
+    const auto file = juce::File (folder).getChildFile (name);
+    file.getParentDirectory().createDirectory();
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    if (out.openedOk())
+        juce::PNGImageFormat().writeImageToStream (screenImage (area), out);
+}
+
+// The sequence length the editor's page shows.
+const std::string seqLengthShown = "document.querySelector('[data-info-id=\"seq_len\"] [data-value]').textContent";
+
+// The pages are brought back within this long of the stop that the test waits out.
+constexpr int recoveryMs = 20000;
+
+int msLeftOf (double startMs, int budgetMs)
+{
+    return std::max (1, budgetMs - (int) (juce::Time::getMillisecondCounterHiRes() - startMs));
+}
+
 long residentKilobytes()
 {
     const auto status = juce::File ("/proc/self/status").loadFileAsString();
@@ -277,6 +368,21 @@ protected:
         editor->setTopLeftPosition (0, 0);
         editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
         editor->setVisible (true);
+        return editor;
+    }
+
+    // The editor and its pop-out side by side, both pages showing the engine's state with a
+    // sequence length of 12; nothing when a page does not get there.
+    std::unique_ptr<TesselQuillonEditor> openEditorAndPopOut()
+    {
+        processor.core.setSeqLength (12);
+        auto editor = openEditor();
+        if (! pages.waitFor ("editor", "fullState:12"))
+            return {};
+        editor->openSnapshotWindow();
+        editor->getSnapshotWindow()->setTopLeftPosition (1300, 0);
+        if (! pages.waitFor ("snapshot", "fullState:12"))
+            return {};
         return editor;
     }
 };
@@ -409,6 +515,147 @@ TEST_F (EditorPage, APageWhoseProcessEndsComesBackWithTheEnginesState)
     ASSERT_TRUE (pumpUntil ([&] { return processor.core.seqLength == 6; }));
     pages.commands["snapshot"].push_back ("QuillBridge.send('snapStore', { idx: 1 });");
     ASSERT_TRUE (pumpUntil ([&] { return processor.core.snapHas[1] == 1; }));
+}
+
+// The pages of the editor and the pop-out whose web processes end again and again (both killed
+// every 3 s): three reloads come at once; after the fourth stop each window shows, on its own
+// background, that its page stopped and when it comes back; then both pages come back with the
+// engine's state, live, and drive the engine. The engine's state version does not move.
+TEST_F (EditorPage, PagesThatKeepStoppingSayWhenTheyComeBackAndDo)
+{
+    auto editor = openEditorAndPopOut();
+    ASSERT_NE (editor, nullptr);
+    auto& popOut = *editor->getSnapshotWindow();
+    ASSERT_TRUE (pages.waitOnPage ("editor", seqLengthShown + " === '12'"));
+    ASSERT_TRUE (pixelsChange (*editor, pageMs));
+    const auto bothWindows = editor->getScreenBounds().getUnion (popOut.getScreenBounds());
+    keepScreenshot (bothWindows, "recovery-before.png");
+
+    const auto stateVersion = processor.core.stateVersion.load();
+    WebBrowserComponent* views[] { &editor->getWebView(), &popOut.getWebView() };
+    const int helpers[] { views[0]->getHelperProcessId(), views[1]->getHelperProcessId() };
+    int hits[] { 0, 0 };
+    double lastKill = 0.0;
+    size_t mark = 0;
+    for (int kill = 1; kill <= 5; ++kill)
+    {
+        for (int v = 0; v < 2; ++v)
+            if (const int webProcess = webProcessOf (*views[v]); webProcess > 0)
+                hits[v] += ::kill (webProcess, SIGKILL) == 0 ? 1 : 0;
+        lastKill = juce::Time::getMillisecondCounterHiRes();
+        mark = pages.reports.size();
+        if (kill == 5)
+            break;
+
+        if (kill == 4)
+        {
+            ASSERT_TRUE (pumpUntil ([&] { return views[0]->getWaitingMessage().isNotEmpty() && views[1]->getWaitingMessage().isNotEmpty(); }, 2500));
+            for (auto* view : views)
+                EXPECT_TRUE (view->getWaitingMessage().startsWith ("The page stopped. Trying again in ")) << view->getWaitingMessage();
+            pumpFor (300);
+            keepScreenshot (bothWindows, "recovery-stopped.png");
+            // Away from the message, the windows show their own backgrounds, not a page.
+            for (auto [window, background] : { std::pair<juce::Component*, juce::Colour> { editor.get(), TesselQuillonEditor::backgroundColour },
+                                               std::pair<juce::Component*, juce::Colour> { &popOut, SnapshotPopOutWindow::backgroundColour } })
+            {
+                const auto shot = screenImage (*window);
+                for (auto [fx, fy] : { std::pair { 0.1f, 0.1f }, std::pair { 0.5f, 0.2f }, std::pair { 0.9f, 0.3f },
+                                       std::pair { 0.1f, 0.8f }, std::pair { 0.5f, 0.8f }, std::pair { 0.9f, 0.9f } })
+                {
+                    const auto seen = shot.getPixelAt ((int) (fx * (float) shot.getWidth()), (int) (fy * (float) shot.getHeight()));
+                    EXPECT_EQ (seen.getARGB(), background.withAlpha (1.0f).getARGB()) << seen.toDisplayString (false) << " at " << fx << "," << fy;
+                }
+            }
+        }
+        else
+        {
+            for (auto* view : views)
+                EXPECT_TRUE (view->getWaitingMessage().isEmpty()) << "kill " << kill;
+        }
+        // Three seconds between kills is what is tested.
+        pumpUntil ([] { return false; }, msLeftOf (lastKill, 3000));
+    }
+    EXPECT_GE (hits[0], 4);
+    EXPECT_GE (hits[1], 4);
+
+    ASSERT_TRUE (pages.waitFor ("editor", "fullState:12", mark, msLeftOf (lastKill, recoveryMs)));
+    ASSERT_TRUE (pages.waitFor ("snapshot", "fullState:12", mark, msLeftOf (lastKill, recoveryMs)));
+    EXPECT_TRUE (pixelsChange (*editor, msLeftOf (lastKill, recoveryMs)));
+    std::printf ("five kills 3 s apart: both pages back, the editor's moving, %.1f s after the last\n",
+                 (juce::Time::getMillisecondCounterHiRes() - lastKill) / 1000.0);
+    for (int v = 0; v < 2; ++v)
+    {
+        EXPECT_TRUE (views[v]->getWaitingMessage().isEmpty());
+        EXPECT_EQ (views[v]->getHelperProcessId(), helpers[v]);
+    }
+    EXPECT_EQ (processor.core.stateVersion.load(), stateVersion);
+
+    // The editor's page shows the engine's sequence length again (the screen follows its paint).
+    EXPECT_EQ (processor.core.seqLength, 12);
+    ASSERT_TRUE (pages.waitOnPage ("editor", seqLengthShown + " === '12'"));
+    ASSERT_TRUE (pages.waitOnPage ("snapshot", "document.querySelector('[data-quill-scan][data-ready=\"1\"]') !== null"));
+    pumpFor (2000);
+    keepScreenshot (bothWindows, "recovery-back.png");
+
+    // Both pages still drive the engine; the pop-out's page redraws its stored slot.
+    pages.commands["editor"].push_back ("QuillBridge.send('setSeqLength', { len: 6 });");
+    ASSERT_TRUE (pumpUntil ([&] { return processor.core.seqLength == 6; }));
+    const auto popOutBefore = screenImage (popOut);
+    pages.commands["snapshot"].push_back ("QuillBridge.send('snapStore', { idx: 2 });");
+    ASSERT_TRUE (pumpUntil ([&] { return processor.core.snapHas[2] == 1; }));
+    EXPECT_TRUE (pumpUntil ([&] { return differingPixels (popOutBefore, screenImage (popOut)) > 100; }, pageMs));
+}
+
+// A helper killed under the editor, then one under the pop-out: each is reaped (no zombie
+// child) and its window takes the spare helper the pool keeps ready and loads its page again,
+// with the engine's state and live, within 20 s. The engine's state version does not move, and
+// both pages drive the engine afterwards.
+TEST_F (EditorPage, AKilledHelperIsReapedAndItsWindowComesBackOnTheSpare)
+{
+    auto editor = openEditorAndPopOut();
+    ASSERT_NE (editor, nullptr);
+    auto& popOut = *editor->getSnapshotWindow();
+    const auto stateVersion = processor.core.stateVersion.load();
+
+    for (auto [page, window, view] : { std::tuple<std::string, juce::Component*, WebBrowserComponent*> { "editor", editor.get(), &editor->getWebView() },
+                                       std::tuple<std::string, juce::Component*, WebBrowserComponent*> { "snapshot", &popOut, &popOut.getWebView() } })
+    {
+        SCOPED_TRACE (page);
+        ASSERT_TRUE (pumpUntil ([] { return TesselPlatform::HelperPool::getSpareProcessId() != 0; }, pageMs));
+        const auto spare = TesselPlatform::HelperPool::getSpareProcessId();
+        ASSERT_TRUE (pumpUntil ([&] { return webProcessOf (*view) > 0; }, pageMs));
+        const auto helper = view->getHelperProcessId();
+
+        const auto mark = pages.reports.size();
+        const auto killed = juce::Time::getMillisecondCounterHiRes();
+        ::kill (helper, SIGKILL);
+
+        ASSERT_TRUE (pages.waitFor (page, "fullState:12", mark, recoveryMs));
+        EXPECT_EQ (view->getHelperProcessId(), spare);
+        EXPECT_TRUE (view->getWaitingMessage().isEmpty());
+        if (page == "editor")
+        {
+            EXPECT_TRUE (pixelsChange (*window, msLeftOf (killed, recoveryMs)));
+        }
+        else
+        {
+            // The snapshot view holds still; it redraws what its own page stores.
+            ASSERT_TRUE (pages.waitOnPage (page, "document.querySelector('[data-quill-scan][data-ready=\"1\"]') !== null", msLeftOf (killed, recoveryMs)));
+            EXPECT_EQ (processor.core.stateVersion.load(), stateVersion);
+            const auto before = screenImage (*window);
+            pages.commands[page].push_back ("QuillBridge.send('snapStore', { idx: 3 });");
+            ASSERT_TRUE (pumpUntil ([&] { return processor.core.snapHas[3] == 1; }, msLeftOf (killed, recoveryMs)));
+            EXPECT_TRUE (pumpUntil ([&] { return differingPixels (before, screenImage (*window)) > 100; }, msLeftOf (killed, recoveryMs)));
+        }
+        std::printf ("%s: killed helper, the page back and live %.1f s later\n", page.c_str(),
+                     (juce::Time::getMillisecondCounterHiRes() - killed) / 1000.0);
+        EXPECT_TRUE (pumpUntil ([] { return zombieChildren() == 0; }, 5000)) << zombieChildren() << " zombies";
+        EXPECT_FALSE (juce::File ("/proc/" + juce::String (helper)).exists());
+    }
+
+    // The editor's page drives the engine too.
+    pages.commands["editor"].push_back ("QuillBridge.send('setSeqLength', { len: 6 });");
+    ASSERT_TRUE (pumpUntil ([&] { return processor.core.seqLength == 6; }));
 }
 
 // A page that asks for the state over and over while a large one is on its way gets that one:

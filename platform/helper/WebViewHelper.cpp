@@ -263,6 +263,10 @@ void handleFrame (const Wire::Frame& frame)
             gtk_widget_set_visible (GTK_WIDGET (helper.view),
                                     json_object_get_boolean_member_with_default (header, "visible", TRUE));
         }
+        else if (type == "reload")
+        {
+            webkit_web_view_reload (helper.view);
+        }
         else if (type == "quit")
         {
             quit();
@@ -302,27 +306,17 @@ gboolean onSocketReadable (gint, GIOCondition, gpointer)
 }
 
 //==============================================================================
-// When the page's web process ends (it crashed, or was killed), the page comes back: the view
-// starts a new web process on reload, and the page asks the program for its state again.
-// A page that takes its process down again and again is left alone after a few tries.
-void onWebProcessTerminated (WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer)
+// When the page's web process ends (it crashed, or was killed), the component is told and
+// decides when the page comes back ("reload"): it paces the tries and shows the window's own
+// message meanwhile. The view starts a new web process on reload, and the page asks the
+// program for its state again.
+void onWebProcessTerminated (WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer)
 {
     if (helper.quitting || reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API)
         return;
 
-    constexpr int maxReloads = 3;
-    constexpr gint64 reloadWindowUs = 30 * G_USEC_PER_SEC;
-    static gint64 recent[maxReloads] = {};
-    static int next = 0;
-
-    const auto now = g_get_monotonic_time();
-    if (recent[next] != 0 && now - recent[next] < reloadWindowUs)
-        return;
-    recent[next] = now;
-    next = (next + 1) % maxReloads;
-
-    std::fprintf (stderr, "tessel-webview-helper: the page's web process ended; reloading the page\n");
-    webkit_web_view_reload (view);
+    std::fprintf (stderr, "tessel-webview-helper: the page's web process ended\n");
+    sendFrame (Wire::encodeFrame ("{\"type\":\"pageStopped\"}"));
 }
 
 //==============================================================================

@@ -191,6 +191,7 @@ TEST (HelperProtocol, MessagesToTheHelperCarryTheirFields)
             EXPECT_EQ ((bool) header["visible"], visible);
         }
         EXPECT_EQ (parse (onlyFrame (Protocol::encodeQuit()).json)["type"].toString(), "quit");
+        EXPECT_EQ (parse (onlyFrame (Protocol::encodeReload()).json)["type"].toString(), "reload");
     }
 }
 
@@ -222,6 +223,7 @@ TEST (HelperProtocol, HelperMessagesAreReadOrRejected)
         { "resource request with negative id", "{\"type\":\"resourceRequest\",\"id\":-1}", "x", Kind::invalid },
         { "delivered", "{\"type\":\"delivered\",\"id\":4}", "", Kind::delivered },
         { "delivered without id", "{\"type\":\"delivered\"}", "", Kind::invalid },
+        { "page stopped", "{\"type\":\"pageStopped\"}", "", Kind::pageStopped },
         { "unknown type", "{\"type\":\"launch\"}", "", Kind::invalid },
         { "type not text", "{\"type\":1}", "", Kind::invalid },
         { "header not an object", "[\"ready\"]", "", Kind::invalid },

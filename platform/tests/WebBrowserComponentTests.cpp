@@ -160,6 +160,15 @@ backend.addEventListener ("fetch", p => fetch (p.path).then (r => r.text().then 
                                                           e => send ("fetched", { status: -1, error: String (e) })));
 const removable = backend.addEventListener ("once", p => { send ("onceSeen", p); removable.remove(); });
 
+// "?live": a box in the top left corner changes its colour ten times a second.
+if (location.search.indexOf ("live") >= 0) {
+    const box = document.createElement ("div");
+    box.style.cssText = "position:fixed; left:0; top:0; width:60px; height:60px";
+    document.body.appendChild (box);
+    let shade = 0;
+    setInterval (() => { shade = (shade + 37) % 256; box.style.background = "rgb(" + shade + ",200,40)"; }, 100);
+}
+
 send ("loaded", { search: location.search, href: location.href });
 </script></body></html>)HTML";
 
@@ -327,6 +336,95 @@ bool closeTo (juce::Colour a, juce::Colour b)
 {
     return std::abs (a.getRed() - b.getRed()) <= 2 && std::abs (a.getGreen() - b.getGreen()) <= 2
         && std::abs (a.getBlue() - b.getBlue()) <= 2;
+}
+
+/** Kills the page's web process below the helper; returns how many it found. */
+int killWebProcesses (int helper)
+{
+    int killed = 0;
+    for (auto pid : childrenOf (helper))
+        if (juce::File ("/proc/" + juce::String (pid) + "/comm").loadFileAsString().startsWith ("WebKitWebProces"))
+            killed += ::kill (pid, SIGKILL) == 0 ? 1 : 0;
+    return killed;
+}
+
+/** This process's children that have ended and were not reaped. */
+std::vector<int> zombieChildren()
+{
+    std::vector<int> zombies;
+    for (auto pid : childrenOf (getpid()))
+        if (juce::File ("/proc/" + juce::String (pid) + "/stat").loadFileAsString().fromLastOccurrenceOf (")", false, false).trim().startsWithChar ('Z'))
+            zombies.push_back (pid);
+    return zombies;
+}
+
+/** Runs the message loop until the "?live" page's box has changed colour on the screen a few
+    times: the page runs and reaches the screen. */
+bool pageIsLive (juce::Component& c, int timeoutMs)
+{
+    juce::Colour last;
+    int changes = 0;
+    auto nextLook = Clock::now();
+    return pumpUntil ([&] {
+        if (Clock::now() < nextLook)
+            return false;
+        nextLook = Clock::now() + std::chrono::milliseconds (40);
+        const auto now = screenColourAt (c, { 30, 30 });
+        const bool isBox = std::abs (now.getGreen() - 200) <= 2 && std::abs (now.getBlue() - 40) <= 2;
+        if (isBox && now != last)
+            ++changes;
+        last = now;
+        return changes >= 4;
+    }, timeoutMs);
+}
+
+/** Loads the "?live" page and waits until it runs and reaches the screen. */
+bool loadLivePage (Harness& h)
+{
+    h.load ("?live");
+    return h.waitFor ("loaded") && pageIsLive (*h.browser, viewMs);
+}
+
+/** True when the screen shows the component's background with text on it: the page's
+    corner box is gone, and the middle band holds pixels far from the background. */
+bool showsMessageOnBackground (juce::Component& c, juce::Colour background)
+{
+    if (! closeTo (screenColourAt (c, { 30, 30 }), background))
+        return false;
+
+    auto* display = XOpenDisplay (nullptr);
+    if (display == nullptr)
+        return false;
+    const auto band = c.localAreaToGlobal (juce::Rectangle<int> (0, c.getHeight() / 2 - 12, c.getWidth(), 24));
+    int textPixels = 0;
+    if (auto* image = XGetImage (display, DefaultRootWindow (display), band.getX(), band.getY(),
+                                 (unsigned) band.getWidth(), (unsigned) band.getHeight(), AllPlanes, ZPixmap))
+    {
+        for (int y = 0; y < band.getHeight(); ++y)
+            for (int x = 0; x < band.getWidth(); ++x)
+            {
+                const auto p = XGetPixel (image, x, y);
+                const auto brightness = (int) ((p >> 16) & 0xff) + (int) ((p >> 8) & 0xff) + (int) (p & 0xff);
+                const auto backgroundBrightness = background.getRed() + background.getGreen() + background.getBlue();
+                textPixels += std::abs (brightness - backgroundBrightness) > 150 ? 1 : 0;
+            }
+        XDestroyImage (image);
+    }
+    XCloseDisplay (display);
+    return textPixels > 40;
+}
+
+/** Points the component at another helper file while it lives. */
+struct HelperOverride
+{
+    explicit HelperOverride (const juce::File& file) { TesselPlatform::HelperProcess::setExecutableOverride (file); }
+    ~HelperOverride() { end(); }
+    void end() { TesselPlatform::HelperProcess::setExecutableOverride ({}); }
+};
+
+double secondsSince (Clock::time_point t)
+{
+    return std::chrono::duration<double> (Clock::now() - t).count();
 }
 } // namespace
 
@@ -536,15 +634,63 @@ TEST (WebBrowserComponent, APageWhoseWebProcessEndsIsLoadedAgain)
     h.load ("?first");
     ASSERT_TRUE (h.waitFor ("loaded"));
 
-    for (auto pid : childrenOf (h.browser->getHelperProcessId()))
-        if (juce::File ("/proc/" + juce::String (pid) + "/comm").loadFileAsString().startsWith ("WebKitWebProces"))
-            ::kill (pid, SIGKILL);
+    ASSERT_EQ (killWebProcesses (h.browser->getHelperProcessId()), 1);
 
     ASSERT_TRUE (h.waitFor ("loaded", 2, 30000));
     EXPECT_EQ (h.last ("loaded")["search"].toString(), "?first");
     h.emit ("ping", 5);
     ASSERT_TRUE (h.waitFor ("pong"));
     EXPECT_TRUE (h.browser->isHelperRunning());
+}
+
+// A page whose web process ends again and again (killed every 3 s): the first three stops are
+// reloaded at once; the fourth within 30 s waits 10 s, and meanwhile the component shows, on its
+// own background, that the page stopped and when it comes back, instead of the dead page's
+// last frame. Then the page comes back, in the same helper.
+TEST (WebBrowserComponent, APageThatKeepsStoppingWaitsBetweenTriesAndSaysSo)
+{
+    const juce::Colour background (0xff16140f);
+    Harness h ("page", background);
+    ASSERT_TRUE (loadLivePage (h));
+    const auto helper = h.browser->getHelperProcessId();
+
+    int hits = 0;
+    bool messageWhileFast = false;
+    Clock::time_point lastKill;
+    for (int kill = 1; kill <= 5; ++kill)
+    {
+        hits += killWebProcesses (helper);
+        lastKill = Clock::now();
+        if (kill == 5)
+            break;
+
+        const auto nextKill = lastKill + std::chrono::seconds (3);
+        if (kill == 4)
+        {
+            // The screen shows the message on the background, not the page's last frame.
+            ASSERT_TRUE (pumpUntil ([&] { return h.browser->getWaitingMessage().isNotEmpty(); }, 2500));
+            EXPECT_TRUE (h.browser->getWaitingMessage().startsWith ("The page stopped. Trying again in ")) << h.browser->getWaitingMessage();
+            EXPECT_TRUE (pumpUntil ([&] { return showsMessageOnBackground (*h.browser, background); }, 2500));
+        }
+        // Three seconds between kills is what is tested; the message loop runs meanwhile.
+        pumpUntil ([&] {
+            messageWhileFast = messageWhileFast || (kill < 4 && h.browser->getWaitingMessage().isNotEmpty());
+            return Clock::now() >= nextKill;
+        }, 4000);
+    }
+    EXPECT_GE (hits, 4) << "each of the first four kills found a web process";
+    EXPECT_FALSE (messageWhileFast) << "a message while the page was still reloaded at once";
+
+    // Back within 20 s of the last kill: loaded again, drawing, the message gone.
+    const auto loadsBefore = h.count ("loaded");
+    ASSERT_TRUE (h.waitFor ("loaded", loadsBefore + 1, 20000));
+    EXPECT_TRUE (pageIsLive (*h.browser, std::max (1, (int) (20000 - secondsSince (lastKill) * 1000))))
+        << secondsSince (lastKill) << " s after the last kill";
+    std::printf ("five web process kills 3 s apart: the page live again %.1f s after the last\n", secondsSince (lastKill));
+    EXPECT_TRUE (h.browser->getWaitingMessage().isEmpty());
+    EXPECT_EQ (h.browser->getHelperProcessId(), helper);
+    h.emit ("ping", 1);
+    EXPECT_TRUE (h.waitFor ("pong"));
 }
 
 // The pool: no spare before a view opened; then one, whose page process already runs, which
@@ -657,34 +803,66 @@ TEST (WebBrowserComponent, DestroyedWhileEventsAreInFlight)
     EXPECT_TRUE (pumpUntil ([&] { return ! processExists (pid); })) << "helper " << pid << " still there";
 }
 
-TEST (WebBrowserComponent, HelperKilledFromOutsideLeavesTheBackgroundColour)
+// A helper killed from outside: it is reaped at once (no zombie), and the component takes a
+// new helper and loads its page again. Letting go of the dead helper's window raises no X
+// error in the host's handler.
+TEST (WebBrowserComponent, AKilledHelperIsReapedAndItsPageComesBackInANewOne)
 {
     const juce::Colour background (0xff30a050);
     Harness h ("page", background);
-    h.load();
-    ASSERT_TRUE (h.waitFor ("loaded"));
-    ASSERT_TRUE (pumpUntil ([&] { return closeTo (screenColourAt (*h.browser, { 100, 100 }), pageBlue); }, viewMs));
+    ASSERT_TRUE (loadLivePage (h));
 
     const auto pid = h.browser->getHelperProcessId();
     ASSERT_GT (pid, 0);
     const int xErrorsBefore = JuceEnvironment::xWindowErrors;
     ::kill (pid, SIGKILL);
+    const auto killed = Clock::now();
 
-    ASSERT_TRUE (pumpUntil ([&] { return ! h.browser->isHelperRunning(); }));
-
-    // Still usable, quietly: nothing arrives, nothing breaks.
+    ASSERT_TRUE (h.waitFor ("loaded", 2, 20000));
+    EXPECT_EQ (h.last ("loaded")["search"].toString(), "?live");
+    EXPECT_TRUE (pageIsLive (*h.browser, std::max (1, (int) (20000 - secondsSince (killed) * 1000))));
+    std::printf ("killed helper: the page live again %.1f s later\n", secondsSince (killed));
+    EXPECT_TRUE (h.browser->isHelperRunning());
+    EXPECT_NE (h.browser->getHelperProcessId(), pid);
+    EXPECT_TRUE (h.browser->getWaitingMessage().isEmpty());
     h.emit ("ping", 1);
-    h.browser->goToURL (WebBrowserComponent::getResourceProviderRoot());
+    EXPECT_TRUE (h.waitFor ("pong"));
+
+    EXPECT_TRUE (pumpUntil ([] { return zombieChildren().empty(); }, 5000)) << zombieChildren().size() << " zombies";
+    EXPECT_FALSE (processExists (pid));
+    EXPECT_EQ (JuceEnvironment::xWindowErrors, xErrorsBefore);
+}
+
+// A helper that dies and cannot be started again for a while (here its file is gone): after
+// the tries at once, the component shows its message on its background colour, drops what is
+// sent meanwhile, and keeps trying at the slower pace until a helper starts again.
+TEST (WebBrowserComponent, AHelperThatCannotStartAgainIsTriedUntilItCan)
+{
+    const juce::Colour background (0xff603010);
+    Harness h ("page", background);
+    ASSERT_TRUE (loadLivePage (h));
+
+    HelperOverride missing (juce::File ("/nonexistent/tessel-webview-helper"));
+    ::kill (h.browser->getHelperProcessId(), SIGKILL);
+
+    ASSERT_TRUE (pumpUntil ([&] { return h.browser->getWaitingMessage().isNotEmpty(); }, viewMs));
+    EXPECT_FALSE (h.browser->isHelperRunning());
+    EXPECT_EQ (h.browser->getHelperProcessId(), 0);
+    EXPECT_TRUE (pumpUntil ([&] { return showsMessageOnBackground (*h.browser, background); }, 5000));
+    EXPECT_TRUE (closeTo (h.browser->createComponentSnapshot (h.browser->getLocalBounds()).getPixelAt (10, 10), background));
+
+    h.emit ("ping", 1);
     h.browser->setBounds (0, 0, 300, 220);
     pumpFor (200);
     EXPECT_EQ (h.count ("pong"), 0);
 
-    EXPECT_TRUE (pumpUntil ([&] { return closeTo (screenColourAt (*h.browser, { 100, 100 }), background); }))
-        << screenColourAt (*h.browser, { 100, 100 }).toDisplayString (false);
-    EXPECT_TRUE (closeTo (h.browser->createComponentSnapshot (h.browser->getLocalBounds()).getPixelAt (10, 10), background));
-
-    // Letting go of the dead helper's window raised no X error in the host's handler.
-    EXPECT_EQ (JuceEnvironment::xWindowErrors, xErrorsBefore);
+    missing.end();
+    const auto helperBack = Clock::now();
+    ASSERT_TRUE (h.waitFor ("loaded", 2, 20000));
+    EXPECT_TRUE (pageIsLive (*h.browser, viewMs));
+    std::printf ("helper file back: the page live again %.1f s later\n", secondsSince (helperBack));
+    EXPECT_TRUE (h.browser->getWaitingMessage().isEmpty());
+    EXPECT_TRUE (pumpUntil ([] { return zombieChildren().empty(); }, 5000)) << zombieChildren().size() << " zombies";
 }
 
 TEST (WebBrowserComponent, MissingHelperLeavesTheBackgroundColour)
