@@ -119,10 +119,14 @@ export function MainCanvas({ view }) {
       style={{
         position: "relative", width: 1280, height: 640, overflow: "clip", background: T.DTheme.bg,
         color: T.DTheme.ink, fontFamily: "'JetBrains Mono', monospace",
+        // The scanlines are one 3 px period tiled up from the bottom edge, as the brushed
+        // matte's stripes are (index.html says why).
         backgroundImage: `radial-gradient(circle at 92% 6%, ${accent}22, transparent 40%),`
           + " radial-gradient(circle at 8% 96%, rgba(232,147,24,0.10), transparent 45%),"
-          + " repeating-linear-gradient(0deg, rgba(255,255,255,0.012) 0 1px, transparent 1px 3px),"
+          + " linear-gradient(0deg, rgba(255,255,255,0.012) 0 1px, transparent 1px),"
           + ` radial-gradient(circle at 50% 62%, ${accent}14, transparent 50%)`,
+        backgroundSize: "auto, auto, 100% 3px, auto",
+        backgroundPosition: "0 0, 0 0, 0 100%, 0 0",
       }}
     >
       <BrushedBackground />
