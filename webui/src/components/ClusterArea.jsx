@@ -6,6 +6,7 @@ import { ratchetKey } from "../logic/stateModel.js";
 import { usePlayhead, clusterPlayState } from "../logic/playheadStore.js";
 import { ModeTag, ReadoutPanel, DegInvRoot, DiamondDecoration, LockRings } from "./ClusterPanels.jsx";
 import { OctagonSequencer, useParallelPlayheads } from "./Sequencer.jsx";
+import { endlessPulse } from "./animations.js";
 
 const MONO = "'JetBrains Mono', monospace";
 const PAIR_BLUE = "#5fb3ff";
@@ -112,7 +113,7 @@ export function BoolOpBadge({ op, onClick, title, posStyle, size = "normal", var
   const meta = variant === "meta";
   const colour = meta ? META_VIOLET : PAIR_BLUE;
   const large = size === "large";
-  const cont = `${meta ? "boolBadgeContMeta" : "boolBadgeCont"} 1100ms ease-in-out ${flashKey > 0 ? "1400ms" : "0ms"} infinite`;
+  const cont = endlessPulse(meta ? "boolBadgeContMeta" : "boolBadgeCont", 1100, flashKey > 0 ? "1400ms" : "0ms");
   const animation = flashKey > 0 ? `${meta ? "boolBadgePulseMeta" : "boolBadgePulse"} 1.4s ease-out, ${cont}` : cont;
   return (
     <button type="button" title={title} data-pair-op={index} data-op={op} onClick={onClick}

@@ -4,6 +4,7 @@ import { SPEED_LABELS, DEG_LIST, INV_LIST, ROOT_LIST } from "../logic/tables.js"
 import { cycleSteps, cycleEntry } from "../logic/stepEditing.js";
 import { designScale } from "./padEditing.js";
 import { RANGES, shownIn, shownInRange } from "../logic/ranges.js";
+import { endlessPulse } from "./animations.js";
 
 const clamp01 = (v) => Math.max(0, Math.min(1, v));
 const MONO = "'JetBrains Mono', monospace";
@@ -170,7 +171,7 @@ function ChordCell({ label, list, value, color, pulse, onChange }) {
           overflow: "hidden", textOverflow: "ellipsis", whiteSpace: "nowrap", boxSizing: "border-box",
           border: `1px solid ${rim}`, borderRadius: 3, background: "rgba(0,0,0,0.45)", cursor: "ns-resize", touchAction: "none",
           boxShadow: pulse ? "0 0 10px #ffe14a" : "none", transition: "border-color 140ms, box-shadow 140ms",
-          animation: pulse ? "quillProgGlow 700ms ease-in-out infinite" : undefined, userSelect: "none",
+          animation: pulse ? endlessPulse("quillProgGlow", 700) : undefined, userSelect: "none",
         }}>
         {value}
       </div>

@@ -6,6 +6,7 @@ import {
   workflowLabelSize, quickstartShouldStart, storeDismissal, ALGO_INFO, algoRowCategory,
 } from "../logic/guidance.js";
 import { DTheme, MODE_CYCLE } from "../logic/tables.js";
+import { endlessPulse } from "./animations.js";
 
 const YELLOW = "#f5e116";
 const getStorage = () => window.localStorage;
@@ -186,7 +187,7 @@ function TourCard({ kind, steps, index, header, onBack, onForward, onClose, onDi
       {box ? (
         <div data-tour-highlight={step.anchor} style={{
           position: "absolute", left: box.left - grow, top: box.top - grow, width: box.width + 2 * grow, height: box.height + 2 * grow,
-          boxSizing: "border-box", zIndex: 201, pointerEvents: "none", borderRadius: 6, animation: `${highlightFlash(kind)} 1100ms ease-in-out infinite`,
+          boxSizing: "border-box", zIndex: 201, pointerEvents: "none", borderRadius: 6, animation: endlessPulse(highlightFlash(kind), 1100),
           ...(kind === "guided"
             ? { border: `2px solid ${YELLOW}`, boxShadow: `0 0 18px ${YELLOW}aa, inset 0 0 12px ${YELLOW}55` }
             : {

@@ -5,7 +5,7 @@ import { snapRunState } from "../logic/snapshotModel.js";
 import { StackButton, STACK_BUTTON_CSS, GutterButtons, LogoPill, LockFlash, PITCH_COLOUR, RHYTHM_COLOUR } from "./LayoutParts.jsx";
 import { GlobalRail, BottomLeftBlock, StepMaskPopup, PitchSqueezePopup } from "./GlobalRail.jsx";
 import { SnapshotCamera } from "./SnapshotCapture.jsx";
-import { SHARED_ANIMATIONS_CSS } from "./animations.js";
+import { SHARED_ANIMATIONS_CSS, endlessPulse } from "./animations.js";
 import { ClusterArea } from "./ClusterArea.jsx";
 import { StepEditPopups, MinimalHintPanel } from "./StepEditPopups.jsx";
 import { HarmonyPage } from "./HarmonyPage.jsx";
@@ -47,13 +47,11 @@ function RailHeader({ top, bottom, infoId, spaceAbove }) {
   );
 }
 
-const algoFlash = { animation: "quillAlgoButtonFlash 1100ms ease-in-out infinite" };
-const stepFlash = { animation: "quillStepButtonFlash 1100ms ease-in-out infinite" };
+const algoFlash = { animation: endlessPulse("quillAlgoButtonFlash", 1100) };
+const stepFlash = { animation: endlessPulse("quillStepButtonFlash", 1100) };
 
-// The info button flashes for as long as hover info is on, which it is from the start: in
-// software painting each new shade repaints it, so the pulse steps through five shades each
-// way rather than one per frame.
-const INFO_FLASH = "infoFlash 1100ms steps(5, jump-none) infinite";
+// The info button flashes for as long as hover info is on, which it is from the start.
+const INFO_FLASH = endlessPulse("infoFlash", 1100);
 
 function LeftRail({ view }) {
   const { m, ui, us } = view;

@@ -1,6 +1,7 @@
 // The main view's way into the snapshot sequencer: the camera in the gutter column and the
 // SNAPSHOT SEQUENCER button of the global rail.
 import { snapRunState } from "../logic/snapshotModel.js";
+import { endlessPulse } from "./animations.js";
 
 const SHUTTER_MS = 280;
 
@@ -108,7 +109,7 @@ export function SnapSeqButton({ view }) {
           marginLeft: 8, marginRight: 10, flex: 1, height: 34, display: "flex", alignItems: "center", justifyContent: "center", gap: 8,
           border: "1px solid", borderRadius: 6, cursor: "pointer", fontFamily: "inherit", fontSize: 10, fontWeight: 700,
           letterSpacing: "0.18em", transition: "color 200ms, border-color 200ms, background 200ms, box-shadow 200ms",
-          animation: pulsing ? "snapDockArmedPulse 900ms ease-in-out infinite" : "none", ...look,
+          animation: pulsing ? endlessPulse("snapDockArmedPulse", 900) : "none", ...look,
         }}
       >
         <CameraGlyph colour={look.color} />

@@ -9,6 +9,7 @@ import { euclidMask, playedMask } from "../logic/notes.js";
 import { RANGES, clamp, shownIn } from "../logic/ranges.js";
 import { startWindowDrag, useRangeTrack } from "./pointerDrag.js";
 import { SharedAnimations } from "./MainCanvas.jsx";
+import { endlessPulse } from "./animations.js";
 import { useWindowFit } from "./windowFit.js";
 import { fitScale } from "../logic/scale.js";
 
@@ -121,7 +122,7 @@ function SlotButton({ i, filled, active, mode, onClick, onClear, onCopy, onPaste
     colour = "#ffe800";
     word = "STORE HERE";
     title = "Click to store a snapshot here";
-    extra = { background: "#3a3408", animation: "snapSlotPendingPulse 900ms ease-in-out infinite" };
+    extra = { background: "#3a3408", animation: endlessPulse("snapSlotPendingPulse", 900) };
   } else if (active) {
     colour = GREEN;
     word = mode === "PLAY" ? "\u25b6 PLAY" : "STORED";

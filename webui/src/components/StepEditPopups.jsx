@@ -2,6 +2,7 @@
 // panel of the minimal display.
 import { popupPlacement, HOLD_POPUP, RATCHET_POPUP, RATCHET_DEFAULTS, ratchetHits, timingLabel } from "../logic/stepEditing.js";
 import { ratchetKey } from "../logic/stateModel.js";
+import { endlessPulse, endlessMotion } from "./animations.js";
 
 const MONO = "'JetBrains Mono', monospace";
 const GROTESK = "'Space Grotesk', sans-serif";
@@ -170,7 +171,7 @@ export function MinimalHintPanel({ view }) {
   const { ui } = view;
   if (!ui.hideDetails || ui.cofOpen) return null;
   const accent = (ui.tw && ui.tw.accent) || "#b97cff";
-  const anim = (name) => `${name} 1.4s ease-in-out infinite`;
+  const anim = (name) => (name === "padHintPulse" ? endlessPulse(name, 1400) : endlessMotion(name, 1400));
   const label = (title, sub) => (
     <div>
       <div style={{ fontSize: 15, fontWeight: 700, color: accent }}>{title}</div>

@@ -1,4 +1,14 @@
 // Keyframes shared across the page and the camera button's classes, mounted once per view.
+
+// Endless pulses and glows step through five shades each way rather than easing on every
+// frame: where the view paints in software, each new shade repaints the pulsing element and
+// everything beneath it, so an eased endless pulse repaints at the display's rate for as long as
+// it shows. Endless motions step a pixel at a time for the same reason.
+const PULSE_STEPS = "steps(5, jump-none)";
+const MOTION_STEPS = "steps(6, jump-none)";
+export const endlessPulse = (name, ms, delay = "0ms") => `${name} ${ms}ms ${PULSE_STEPS} ${delay} infinite`;
+export const endlessMotion = (name, ms) => `${name} ${ms}ms ${MOTION_STEPS} infinite`;
+
 export const SHARED_ANIMATIONS_CSS = `
 @keyframes quillLockFlash { 0% { opacity: 0.55; } 25% { opacity: 0.45; } 100% { opacity: 0; } }
 @keyframes quillModeBump { 0% { transform: scale(1); } 40% { transform: scale(1.18); } 70% { transform: scale(0.96); } 100% { transform: scale(1); } }
@@ -83,7 +93,7 @@ export const SHARED_ANIMATIONS_CSS = `
   filter: drop-shadow(0 0 3px rgb(255, 157, 46)) drop-shadow(0 0 12px rgba(255, 122, 24, 0.75));
 }
 /* A click arms the camera too; the orange glow shows for the click, the armed pulse after it. */
-.snap-cam-wrap.snap-cam-armed:not(.snap-cam-clicked) { animation: snapCamArmedPulse 1100ms ease-in-out infinite; }
+.snap-cam-wrap.snap-cam-armed:not(.snap-cam-clicked) { animation: ${endlessPulse("snapCamArmedPulse", 1100)}; }
 .snap-cam-wrap.snap-cam-clicked .snap-cam-flash { animation: snapCamFlashBurst 0.14s ease-out; }
 .snap-cam-wrap.snap-cam-clicked .snap-blade { animation: snapBladeShow 0.26s ease-in-out; }
 .snap-cam-wrap.snap-cam-clicked .snap-cam-hotshoe { animation: snapCamHotshoePulse 0.14s ease-out; }
