@@ -148,7 +148,7 @@ export function PresetsBar() {
         position: "absolute", left: "50%", top: 4, width: 116, height: 26, transform: "translateX(-50%)", zIndex: 120,
         borderRadius: "0 0 10px 10px", boxShadow: "0 0 0 1px rgba(245,225,22,0.75), 0 0 10px rgba(245,225,22,0.30), 0 0 22px rgba(245,225,22,0.14)",
       }}>
-        <div className="corvane-pillow" style={{ "--g1": YELLOW, "--g2": "#fff066", "--g3": YELLOW, borderRadius: "0 0 10px 10px" }}>
+        <div className="corvane-pillow" data-offbeat="" style={{ "--g1": YELLOW, "--g2": "#fff066", "--g3": YELLOW, borderRadius: "0 0 10px 10px" }}>
           <div className="glow" /><div className="body" /><div className="refl" /><div className="sheen" /><div className="rim" /><div className="pearl" />
           <button type="button" title="Open presets bar" data-presets-open="" onClick={() => setOpen(true)}
             style={{

@@ -1,6 +1,9 @@
 // Root component: the main view on a scaled design canvas, or the snapshot tree at window size.
 import { canvasScale, DESIGN_W, DESIGN_H } from "../logic/scale.js";
 import { useWindowFit } from "./windowFit.js";
+import { installEndlessClock } from "./endlessClock.js";
+
+installEndlessClock(document);
 
 const windowScale = () => canvasScale(window.innerWidth, window.innerHeight);
 
