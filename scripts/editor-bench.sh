@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
-# Opening times (first and reopen, editor and pop-out), CPU over 30 s idle and over 30 s of a
-# playhead on every step at 120 BPM, and RSS/PSS per process (program, helper, WebKit's
-# network and web processes), of the editor with the real web view under a virtual display.
-# Takes about two minutes; not part of the test command.
+# Opening times (first and reopen, editor and pop-out), RSS/PSS per process (program, helper,
+# WebKit's network and web processes), and what the open editor burns and draws over 30 s in
+# each of three states (idle on the first start with its workflow tour showing, idle with the
+# tour dismissed, a playhead on every step at 120 BPM): CPU per process, and the screen updates
+# a second with the share of the window each one drew, from the X server's damage records.
+# The editor with the real web view under a virtual display, software rendering. Takes about
+# three minutes; not part of the test command.
 #
-# Usage: scripts/editor-bench.sh [build folder, default build] [helper program to measure instead]
+# Usage: scripts/editor-bench.sh [build folder, default build] [--paint] [helper program to measure instead]
+#   --paint  only the three states, without the openings and memory
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build="${1:-build}"

@@ -8,11 +8,16 @@
 // when its last script had run and when React mounted the view. The first opening in this
 // process counts as cold; the rest are reopenings.
 // CPU: the share of one core that this program and every process it started used over the
-// window, idle (transport stopped), then with a playhead on every step at 120 BPM.
+// window, idle (transport stopped) on the first start with its workflow tour showing, idle
+// with the tour dismissed, then with a playhead on every step at 120 BPM.
+// Drawing, in the same windows: the screen updates a second as the X server records them
+// (ScreenDamage.h), the share of the window each drew, and how often each region where the
+// page animates something endlessly (as the page reports them) was drawn on.
 // Memory: RSS and PSS of each process (smaps_rollup), with the editor open, then with the
 // pop-out open as well, then with no window open.
 
 #include "EditorTestSupport.h"
+#include "ScreenDamage.h"
 #include "SnapshotPopOutWindow.h"
 #include "TesselQuillonProcessor.h"
 #include "platform/HelperProcess.h"
@@ -48,7 +53,10 @@ constexpr const char* benchScript = R"JS(<script>
     observer.disconnect();
     report("mounted");
   }).observe(document, { childList: true, subtree: true });
-  try { localStorage.setItem("corvane.quickstart.dismissed", "1"); } catch (e) {}
+  try {
+    if (__TOUR__) localStorage.removeItem("corvane.quickstart.dismissed");
+    else localStorage.setItem("corvane.quickstart.dismissed", "1");
+  } catch (e) {}
   var stateSeen = false;
   window.addEventListener("quillFullState", function () {
     if (stateSeen) return;
@@ -57,16 +65,39 @@ constexpr const char* benchScript = R"JS(<script>
   });
   (function waitReady () {
     if (document.querySelector('[data-quill-scan][data-ready="1"]'))
-      requestAnimationFrame(function () { requestAnimationFrame(function () { report("ready"); }); });
+      requestAnimationFrame(function () {
+        requestAnimationFrame(function () { report("ready"); setTimeout(reportRegions, 2000); });
+      });
     else
       requestAnimationFrame(waitReady);
   })();
+  // Where the endless animations are, as "name:x,y,w,h;..." in the view's pixels.
+  function reportRegions () {
+    var list = [];
+    function add (name, el) {
+      if (!el) return;
+      var r = el.getBoundingClientRect();
+      list.push(name + ":" + [r.left, r.top, r.width, r.height].map(Math.round).join(","));
+    }
+    document.querySelectorAll(".corvane-pillow").forEach(function (el) {
+      var name = el.hasAttribute("data-logo-pill") ? "logo pill"
+        : el.querySelector("[data-presets-open]") ? "presets tab"
+        : el.querySelector("[data-workflow-pill]") ? "workflow pill"
+        : (el.getAttribute("data-info-id") || "pillow");
+      add(name, el);
+    });
+    add("? button", document.querySelector('[data-info-id="popup_info"]'));
+    add("tour highlight", document.querySelector("[data-tour-highlight]"));
+    report("regions&list=" + encodeURIComponent(list.join(";")));
+  }
 })();
 </script>)JS";
 
 struct Pages
 {
+    bool tour = false;                    // the first start's workflow tour shows
     std::map<std::string, double> seen;   // "editor:fullState" -> when
+    std::vector<EditorBench::Region> regions;
 
     WebBrowserComponent::ResourceProvider provider()
     {
@@ -77,6 +108,8 @@ struct Pages
             {
                 const auto page = path.fromFirstOccurrenceOf ("page=", false, false).upToFirstOccurrenceOf ("&", false, false);
                 const auto what = path.fromFirstOccurrenceOf ("what=", false, false).upToFirstOccurrenceOf ("&", false, false);
+                if (what == "regions")
+                    regions = parseRegions (juce::URL::removeEscapeChars (path.fromFirstOccurrenceOf ("list=", false, false)));
                 seen.emplace ((page + ":" + what).toStdString(), juce::Time::getMillisecondCounterHiRes());
                 return WebBrowserComponent::Resource { {}, "text/javascript" };
             }
@@ -86,12 +119,26 @@ struct Pages
                 const auto page = path.contains ("view=snapshot") ? "snapshot" : "editor";
                 seen.emplace (std::string (page) + ":document", juce::Time::getMillisecondCounterHiRes());
                 auto text = juce::String::fromUTF8 (reinterpret_cast<const char*> (resource->data.data()), (int) resource->data.size());
-                text = text.replaceFirstOccurrenceOf ("<head>", juce::String ("<head>") + benchScript);
+                const auto script = juce::String (benchScript).replace ("__TOUR__", tour ? "true" : "false");
+                text = text.replaceFirstOccurrenceOf ("<head>", "<head>" + script);
                 const auto* bytes = reinterpret_cast<const std::byte*> (text.toRawUTF8());
                 resource->data.assign (bytes, bytes + text.getNumBytesAsUTF8());
             }
             return resource;
         };
+    }
+
+    static std::vector<EditorBench::Region> parseRegions (const juce::String& list)
+    {
+        std::vector<EditorBench::Region> out;
+        for (const auto& item : juce::StringArray::fromTokens (list, ";", ""))
+        {
+            const auto numbers = juce::StringArray::fromTokens (item.fromLastOccurrenceOf (":", false, false), ",", "");
+            if (numbers.size() == 4)
+                out.push_back ({ item.upToLastOccurrenceOf (":", false, false).toStdString(),
+                                 { numbers[0].getIntValue(), numbers[1].getIntValue(), numbers[2].getIntValue(), numbers[3].getIntValue() } });
+        }
+        return out;
     }
 
     // Milliseconds from `start` to the page's report, or -1 when it did not come.
@@ -217,9 +264,16 @@ void printCpu (const char* title, int seconds, const std::function<void()>& tick
 }
 } // namespace
 
-// Usage: editor_bench [helper program, default the one built beside it]
+// Usage: editor_bench [--paint] [helper program, default the one built beside it]
+// --paint measures only what an open editor burns and paints, without the openings and memory.
 int main (int argc, char** argv)
 {
+    const bool paintOnly = argc > 1 && juce::String (argv[1]) == "--paint";
+    if (paintOnly)
+    {
+        --argc;
+        ++argv;
+    }
     internWindowManagerAtoms();
     juce::ScopedJuceInitialiser_GUI juce;
 
@@ -242,7 +296,7 @@ int main (int argc, char** argv)
         return editor;
     };
 
-    constexpr int openings = 4;
+    const int openings = paintOnly ? 0 : 4;
     std::unique_ptr<TesselQuillonEditor> editor;
     std::printf ("opening (ms), from the window's construction to the page's first script / fullState applied / ready,\n"
                  "and when its document was asked for, its scripts had run and its view was mounted\n");
@@ -278,21 +332,47 @@ int main (int argc, char** argv)
         pumpFor (300);
     }
 
-    // The last editor stays open, without its pop-out.
-    Pages pages;
-    editor.reset();
-    pumpFor (300);
-    editor = openEditor (pages);
-    pages.waitFor ("editor:ready", juce::Time::getMillisecondCounterHiRes());
-    pumpFor (3000);
+    // What an open editor burns and paints: the first start with its workflow tour showing,
+    // then (reopened) with the tour dismissed, idle and with a playhead on every step.
+    EditorBench::ScreenDamage damage;
+    auto measure = [&] (const char* title, Pages& shown, const std::function<void()>& tick)
+    {
+        constexpr int seconds = 30;
+        damage.restart();
+        printCpu (title, seconds, tick);
+        if (damage.isWorking())
+        {
+            const auto bounds = editor->getScreenBounds();
+            printScreenUpdates (damage.updates(), seconds, { bounds.getX(), bounds.getY(), bounds.getWidth(), bounds.getHeight() },
+                                shown.regions);
+        }
+    };
 
-    printMemory ("editor open");
-    printCpu ("idle", 30, [] {});
+    Pages pages;
+    auto openForMeasuring = [&] (bool tour)
+    {
+        editor.reset();
+        pumpFor (300);
+        pages = Pages {};
+        pages.tour = tour;
+        editor = openEditor (pages);
+        pages.waitFor ("editor:ready", juce::Time::getMillisecondCounterHiRes());
+        pumpUntil ([&] { return ! pages.regions.empty(); }, 10000);
+        pumpFor (3000);
+    };
+
+    openForMeasuring (true);
+    measure ("idle, the first start with its workflow tour showing", pages, [] {});
+
+    openForMeasuring (false);
+    if (! paintOnly)
+        printMemory ("editor open");
+    measure ("idle, the tour dismissed", pages, [] {});
 
     auto& core = processor.core;
     core.playing = true;
     const auto playStart = juce::Time::getMillisecondCounterHiRes();
-    printCpu ("a playhead on every step at 120 BPM", 30, [&]
+    measure ("a playhead on every step at 120 BPM", pages, [&]
     {
         // A step is a sixteenth: 125 ms at 120 BPM; the four clusters of eight steps in turn.
         const auto step = (int) ((juce::Time::getMillisecondCounterHiRes() - playStart) / 125.0) % 32;
@@ -302,6 +382,14 @@ int main (int argc, char** argv)
     core.playing = false;
     core.playheadCluster = -1;
     core.playheadStep = -1;
+
+    if (paintOnly)
+    {
+        editor.reset();
+        TesselPlatform::HelperProcess::setExecutableOverride ({});
+        dataHome.getFile().deleteRecursively();
+        return 0;
+    }
 
     editor->openSnapshotWindow();
     pumpFor (8000);
