@@ -1,5 +1,7 @@
 #include "platform/RecoveryPace.h"
 
+#include <algorithm>
+
 namespace TesselPlatform
 {
 
@@ -23,7 +25,7 @@ std::int64_t RecoveryPace::nextTry (std::int64_t nowMs)
 std::string RecoveryPace::waitingMessage (std::int64_t msLeft)
 {
     // Whole seconds, rounded up: the count never shows 0 while the try is still to come.
-    const auto seconds = msLeft <= 1000 ? std::int64_t (1) : (msLeft + 999) / 1000;
+    const auto seconds = std::max<std::int64_t> (1, (msLeft + 999) / 1000);
     return "The page stopped. Trying again in " + std::to_string (seconds) + " s.";
 }
 

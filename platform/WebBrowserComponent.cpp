@@ -520,10 +520,7 @@ private:
     int untilNextPaintOrTry() const
     {
         const auto left = *nextTryAt - nowMs();
-        if (left <= 0)
-            return 1;
-        const auto toNextSecond = left % 1000 == 0 ? std::int64_t (1000) : left % 1000;
-        return (int) std::min (left, toNextSecond);
+        return left <= 0 ? 1 : (int) ((left - 1) % 1000 + 1);
     }
 
     void timerCallback() override

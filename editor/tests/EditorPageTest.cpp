@@ -11,6 +11,7 @@
 #include "TesselQuillonProcessor.h"
 #include "platform/HelperPool.h"
 #include "platform/HelperProcess.h"
+#include "platform/tests/ScreenAndProcessProbes.h"
 #include "webui/ResourceProvider.h"
 
 #include <algorithm>
@@ -241,47 +242,8 @@ int webProcessOf (WebBrowserComponent& view)
     return 0;
 }
 
-// This process's children that have ended and were not reaped.
-int zombieChildren()
-{
-    int count = 0;
-    const auto self = juce::String (getpid());
-    for (const auto& entry : juce::RangedDirectoryIterator (juce::File ("/proc"), false, "*", juce::File::findDirectories))
-    {
-        const auto status = entry.getFile().getChildFile ("status").loadFileAsString();
-        const auto field = [&] (const char* key) { return status.fromFirstOccurrenceOf (key, false, false).upToFirstOccurrenceOf ("\n", false, false).trim(); };
-        count += field ("PPid:") == self && field ("State:").startsWith ("Z") ? 1 : 0;
-    }
-    return count;
-}
-
-// What the screen shows of a window.
-juce::Image screenImage (juce::Rectangle<int> area)
-{
-    juce::Image image (juce::Image::RGB, std::max (1, area.getWidth()), std::max (1, area.getHeight()), true);
-    auto* display = XOpenDisplay (nullptr);
-    if (display == nullptr)
-        return image;
-    if (auto* x = XGetImage (display, DefaultRootWindow (display), area.getX(), area.getY(),
-                             (unsigned) area.getWidth(), (unsigned) area.getHeight(), AllPlanes, ZPixmap))
-    {
-        juce::Image::BitmapData pixels (image, juce::Image::BitmapData::writeOnly);
-        for (int y = 0; y < area.getHeight(); ++y)
-            for (int x0 = 0; x0 < area.getWidth(); ++x0)
-            {
-                const auto p = XGetPixel (x, x0, y);
-                pixels.setPixelColour (x0, y, juce::Colour ((juce::uint8) (p >> 16), (juce::uint8) (p >> 8), (juce::uint8) p));
-            }
-        XDestroyImage (x);
-    }
-    XCloseDisplay (display);
-    return image;
-}
-
-juce::Image screenImage (juce::Component& window)
-{
-    return screenImage (window.getScreenBounds());
-}
+using ScreenAndProcessProbes::screenImage;
+using ScreenAndProcessProbes::zombieChildren;
 
 int differingPixels (const juce::Image& a, const juce::Image& b)
 {
@@ -649,7 +611,7 @@ TEST_F (EditorPage, AKilledHelperIsReapedAndItsWindowComesBackOnTheSpare)
         }
         std::printf ("%s: killed helper, the page back and live %.1f s later\n", page.c_str(),
                      (juce::Time::getMillisecondCounterHiRes() - killed) / 1000.0);
-        EXPECT_TRUE (pumpUntil ([] { return zombieChildren() == 0; }, 5000)) << zombieChildren() << " zombies";
+        EXPECT_TRUE (pumpUntil ([] { return zombieChildren().empty(); }, 5000)) << zombieChildren().size() << " zombies";
         EXPECT_FALSE (juce::File ("/proc/" + juce::String (helper)).exists());
     }
 

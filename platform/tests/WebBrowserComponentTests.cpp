@@ -4,19 +4,18 @@
 #include "platform/HelperPool.h"
 #include "platform/HelperProcess.h"
 #include "platform/WebBrowserComponent.h"
+#include "platform/tests/ScreenAndProcessProbes.h"
 
 #include <juce_gui_extra/juce_gui_extra.h>
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
-#include <X11/Xutil.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
-#include <dirent.h>
 #include <fstream>
 #include <sys/types.h>
 #include <thread>
@@ -272,19 +271,7 @@ struct Harness
 juce::Colour screenColourAt (juce::Component& c, juce::Point<int> local)
 {
     const auto p = c.localPointToGlobal (local);
-    auto* display = XOpenDisplay (nullptr);
-    if (display == nullptr)
-        return {};
-    auto* image = XGetImage (display, DefaultRootWindow (display), p.x, p.y, 1, 1, AllPlanes, ZPixmap);
-    juce::Colour result;
-    if (image != nullptr)
-    {
-        const auto pixel = XGetPixel (image, 0, 0);
-        result = juce::Colour ((juce::uint8) ((pixel >> 16) & 0xff), (juce::uint8) ((pixel >> 8) & 0xff), (juce::uint8) (pixel & 0xff));
-        XDestroyImage (image);
-    }
-    XCloseDisplay (display);
-    return result;
+    return ScreenAndProcessProbes::screenImage ({ p.x, p.y, 1, 1 }).getPixelAt (0, 0);
 }
 
 bool processExists (int pid)
@@ -304,31 +291,8 @@ long residentKilobytes (int pid, const std::string& field = "VmRSS")
     return 0;
 }
 
-std::vector<int> childrenOf (int pid)
-{
-    std::vector<int> out;
-    if (auto* dir = opendir ("/proc"))
-    {
-        while (auto* entry = readdir (dir))
-        {
-            const int candidate = std::atoi (entry->d_name);
-            if (candidate <= 0)
-                continue;
-            std::ifstream stat ("/proc/" + std::to_string (candidate) + "/stat");
-            std::string text;
-            std::getline (stat, text);
-            const auto close = text.rfind (')');
-            if (close == std::string::npos)
-                continue;
-            int parent = 0;
-            char state = 0;
-            if (std::sscanf (text.c_str() + close + 1, " %c %d", &state, &parent) == 2 && parent == pid)
-                out.push_back (candidate);
-        }
-        closedir (dir);
-    }
-    return out;
-}
+using ScreenAndProcessProbes::childrenOf;
+using ScreenAndProcessProbes::zombieChildren;
 
 const juce::Colour pageBlue (0x20, 0x80, 0xc0);
 
@@ -346,16 +310,6 @@ int killWebProcesses (int helper)
         if (juce::File ("/proc/" + juce::String (pid) + "/comm").loadFileAsString().startsWith ("WebKitWebProces"))
             killed += ::kill (pid, SIGKILL) == 0 ? 1 : 0;
     return killed;
-}
-
-/** This process's children that have ended and were not reaped. */
-std::vector<int> zombieChildren()
-{
-    std::vector<int> zombies;
-    for (auto pid : childrenOf (getpid()))
-        if (juce::File ("/proc/" + juce::String (pid) + "/stat").loadFileAsString().fromLastOccurrenceOf (")", false, false).trim().startsWithChar ('Z'))
-            zombies.push_back (pid);
-    return zombies;
 }
 
 /** Runs the message loop until the "?live" page's box has changed colour on the screen a few
@@ -392,25 +346,15 @@ bool showsMessageOnBackground (juce::Component& c, juce::Colour background)
     if (! closeTo (screenColourAt (c, { 30, 30 }), background))
         return false;
 
-    auto* display = XOpenDisplay (nullptr);
-    if (display == nullptr)
-        return false;
-    const auto band = c.localAreaToGlobal (juce::Rectangle<int> (0, c.getHeight() / 2 - 12, c.getWidth(), 24));
+    const auto band = ScreenAndProcessProbes::screenImage (c.localAreaToGlobal (juce::Rectangle<int> (0, c.getHeight() / 2 - 12, c.getWidth(), 24)));
+    const auto backgroundBrightness = background.getRed() + background.getGreen() + background.getBlue();
     int textPixels = 0;
-    if (auto* image = XGetImage (display, DefaultRootWindow (display), band.getX(), band.getY(),
-                                 (unsigned) band.getWidth(), (unsigned) band.getHeight(), AllPlanes, ZPixmap))
-    {
-        for (int y = 0; y < band.getHeight(); ++y)
-            for (int x = 0; x < band.getWidth(); ++x)
-            {
-                const auto p = XGetPixel (image, x, y);
-                const auto brightness = (int) ((p >> 16) & 0xff) + (int) ((p >> 8) & 0xff) + (int) (p & 0xff);
-                const auto backgroundBrightness = background.getRed() + background.getGreen() + background.getBlue();
-                textPixels += std::abs (brightness - backgroundBrightness) > 150 ? 1 : 0;
-            }
-        XDestroyImage (image);
-    }
-    XCloseDisplay (display);
+    for (int y = 0; y < band.getHeight(); ++y)
+        for (int x = 0; x < band.getWidth(); ++x)
+        {
+            const auto p = band.getPixelAt (x, y);
+            textPixels += std::abs (p.getRed() + p.getGreen() + p.getBlue() - backgroundBrightness) > 150 ? 1 : 0;
+        }
     return textPixels > 40;
 }
 

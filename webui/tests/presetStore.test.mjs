@@ -17,7 +17,7 @@ class MemoryStorage {
 }
 
 const listed = (text) => [...listedPresets(parsePresetStore(text)).keys()];
-const mapOf = (entries) => entries.reduce((st, [n, r]) => withSaved(st, n, r), parsePresetStore(null));
+const storeOf = (entries) => entries.reduce((st, [n, r]) => withSaved(st, n, r), parsePresetStore(null));
 
 test('the store reader lists only plain-object records under trimmed names', () => {
     const rec = { v: 2, slots: [] };
@@ -46,7 +46,7 @@ test('the store reader lists only plain-object records under trimmed names', () 
 });
 
 test('the written text is one object in creation order that reads back the same', () => {
-    const store = mapOf(['zeta', '__proto__', 'Alpha', 'constructor'].map((n) => [n, { v: 2, name: n }]));
+    const store = storeOf(['zeta', '__proto__', 'Alpha', 'constructor'].map((n) => [n, { v: 2, name: n }]));
     const text = presetStoreText(store);
     assert.deepEqual(Object.keys(JSON.parse(text)), ['zeta', '__proto__', 'Alpha', 'constructor']);
     assert.deepEqual([...listedPresets(parsePresetStore(text))], [...listedPresets(store)]);

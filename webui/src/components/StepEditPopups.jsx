@@ -171,7 +171,7 @@ export function MinimalHintPanel({ view }) {
   const { ui } = view;
   if (!ui.hideDetails || ui.cofOpen) return null;
   const accent = (ui.tw && ui.tw.accent) || "#b97cff";
-  const anim = (name) => (name === "padHintPulse" ? endlessPulse(name, 1400) : endlessMotion(name, 1400));
+  const pulse = endlessPulse("padHintPulse", 1400);
   const label = (title, sub) => (
     <div>
       <div style={{ fontSize: 15, fontWeight: 700, color: accent }}>{title}</div>
@@ -185,11 +185,11 @@ export function MinimalHintPanel({ view }) {
       <style>{HINT_CSS}</style>
       <div style={{ display: "flex", alignItems: "center", gap: 12 }}>
         <svg width={60} height={60} viewBox="0 0 60 60">
-          <g style={{ animation: anim("padHintBob") }}>
+          <g style={{ animation: endlessMotion("padHintBob", 1400) }}>
             <circle cx={26} cy={30} r={14} fill="#000" stroke={accent} strokeWidth={1.5} />
             <text x={26} y={30} fill="#fff" fontSize={10} fontWeight={700} textAnchor="middle" dominantBaseline="central">C4</text>
           </g>
-          <g style={{ animation: anim("padHintPulse") }} fill="#fff">
+          <g style={{ animation: pulse }} fill="#fff">
             <path d="M50 14 L55 22 L45 22 Z" />
             <path d="M50 46 L55 38 L45 38 Z" />
           </g>
@@ -198,11 +198,11 @@ export function MinimalHintPanel({ view }) {
       </div>
       <div style={{ display: "flex", alignItems: "center", gap: 12 }}>
         <svg width={100} height={40} viewBox="0 0 100 40">
-          <g style={{ animation: anim("padHintPulse") }} fill="#ffd340">
+          <g style={{ animation: pulse }} fill="#ffd340">
             <path d="M4 20 L11 15 L11 25 Z" />
             <path d="M96 20 L89 15 L89 25 Z" />
           </g>
-          <g style={{ animation: anim("padHintSlide") }}>
+          <g style={{ animation: endlessMotion("padHintSlide", 1400) }}>
             <rect x={22} y={8} width={56} height={14} rx={7} fill="#ff9a1f" />
             <line x1={25} y1={28} x2={60} y2={28} stroke="#ffd340" strokeWidth={2} />
             <path d="M64 28 L59 25 L59 31 Z" fill="#ffd340" />

@@ -9,9 +9,11 @@
 // WebKit paints the region an update changed as separate rectangles only while it holds at most
 // ten of them (after cutting it into horizontal bands) that leave most of their bounding box
 // clean; otherwise it repaints the whole bounding box. The comets of the logo pill, the gutter
-// buttons and the workflow pill make eight such rectangles. The presets tab, level with the
-// gutter buttons, would add five more bands' worth, and a pulse or the logo's drift a few more,
-// so those step on the offbeat.
+// buttons (the harmony button among them) and the workflow pill make eight such rectangles. The
+// presets tab, level with the gutter buttons, would add five more bands' worth, and a pulse or
+// the logo's drift a few more, so those step on the offbeat. The two halves stay apart only
+// while an update takes less than half a beat; where the view cannot keep up, they meet in one
+// update and it repaints the whole box again.
 
 export const COMET_TURN_MS = 6000;
 export const COMET_STEPS = 90;

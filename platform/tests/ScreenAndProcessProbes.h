@@ -1,0 +1,24 @@
+#pragma once
+// What the tests of web views and windows look at from outside: the pixels the X server shows,
+// and the processes below this one. For the platform's and the editor's tests; X11 stays in
+// the .cpp, away from the framework's and the test framework's names.
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <vector>
+
+namespace ScreenAndProcessProbes
+{
+/** What the screen shows in an area of the root window (screen coordinates). */
+juce::Image screenImage (juce::Rectangle<int> area);
+
+/** What the screen shows of a component. */
+juce::Image screenImage (juce::Component& c);
+
+/** The processes whose parent is `parent` and, when `state` is not 0, whose state letter it is
+    ('Z' for one that ended and was not reaped). */
+std::vector<int> childrenOf (int parent, char state = 0);
+
+/** This process's children that have ended and were not reaped. */
+std::vector<int> zombieChildren();
+} // namespace ScreenAndProcessProbes
