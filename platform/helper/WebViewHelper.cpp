@@ -51,11 +51,13 @@ Helper helper;
 
 void quit()
 {
-    if (! helper.quitting)
-    {
-        helper.quitting = true;
+    if (helper.quitting)
+        return;
+    helper.quitting = true;
+    // A helper whose socket closes before its main loop runs (a spare the host never used)
+    // has no loop to leave: main() sees the flag and does not enter it.
+    if (gtk_main_level() > 0)
         gtk_main_quit();
-    }
 }
 
 void sendFrame (const std::string& frame)

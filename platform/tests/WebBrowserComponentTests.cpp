@@ -17,7 +17,16 @@
 #include <csignal>
 #include <cstdio>
 #include <fstream>
+#include <fcntl.h>
+#include <spawn.h>
+#include <string>
+#include <sys/socket.h>
 #include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
 #include <thread>
 
 namespace juce
@@ -683,6 +692,50 @@ TEST (HelperPool, TheNextViewTakesTheSpareWhichEndsWithTheLastKeeper)
     keeper.reset();
     EXPECT_EQ (Pool::getSpareProcessId(), 0);
     EXPECT_TRUE (pumpUntil ([&] { return ! processExists (nextSpare); }, viewMs)) << "the spare outlived the last keeper";
+}
+
+// A helper whose connection is gone before its main loop runs (a spare that a closing host never
+// used, or a window closed at once) ends at once, and says nothing into the host's log.
+TEST (HelperProcess, AHelperWhoseConnectionClosesAtOnceEndsQuietly)
+{
+    for (const bool spare : { false, true })
+    {
+        SCOPED_TRACE (spare ? "spare" : "window");
+        int ends[2];
+        int log[2];
+        ASSERT_EQ (::socketpair (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);   // the helper gets only its dups
+        ASSERT_EQ (::pipe2 (log, O_CLOEXEC), 0);
+
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init (&actions);
+        posix_spawn_file_actions_adddup2 (&actions, ends[1], 3);
+        posix_spawn_file_actions_adddup2 (&actions, log[1], 2);
+        const auto path = TesselPlatform::HelperProcess::findExecutable().getFullPathName().toStdString();
+        std::vector<std::string> words { path, "--fd", "3", "--native-integration" };
+        if (spare)
+            words.push_back ("--spare");
+        std::vector<char*> argv;
+        for (auto& word : words)
+            argv.push_back (word.data());
+        argv.push_back (nullptr);
+        pid_t pid = 0;
+        const int started = posix_spawn (&pid, path.c_str(), &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy (&actions);
+        ::close (ends[1]);
+        ::close (log[1]);
+        ::close (ends[0]);   // gone before the helper could start its loop
+        ASSERT_EQ (started, 0);
+
+        std::string said;
+        char buffer[4096];
+        for (ssize_t n; (n = ::read (log[0], buffer, sizeof (buffer))) > 0;)
+            said.append (buffer, (size_t) n);
+        ::close (log[0]);
+        int status = 0;
+        ASSERT_EQ (::waitpid (pid, &status, 0), pid);
+        EXPECT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0) << status;
+        EXPECT_EQ (said.find ("CRITICAL"), std::string::npos) << said;
+    }
 }
 
 TEST (WebBrowserComponent, TwoComponentsWorkIndependently)
