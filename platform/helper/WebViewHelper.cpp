@@ -12,6 +12,7 @@
 #include "WireFormat.h"
 #include "helper/PageBridgeScript.h"
 
+#include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 #include <gtk/gtkx.h>
 #include <glib-unix.h>
@@ -45,6 +46,12 @@ struct Helper
     GtkCssProvider* backgroundStyle = nullptr;
     bool awaitingBackground = false;   // a spare says "ready" once it has its colour
     bool quitting = false;
+
+    // The view is mapped only while both hold, so that WebKit paints and animates nothing
+    // that nobody can see: the component's own visibility flag, and whether the X server
+    // shows the plug's window (viewable: it and every window above it mapped).
+    bool componentVisible = true;
+    bool plugViewable = false;
 };
 
 Helper helper;
@@ -193,6 +200,66 @@ void deliverToPage (const std::string& messageText, gint64 ack)
                                                     ack >= 0 ? new gint64 (ack) : nullptr);
 }
 
+//==============================================================================
+// A window that is minimised, on another workspace, or hidden by its host (a plug-in window a
+// host unmaps on close and keeps) is no longer viewable, though nothing tells the plug: only
+// its own window's mapping is reported to it, not that of the windows above it. Unmapping the
+// view then makes WebKit stop painting, hold its animations and treat the page as hidden; the
+// page keeps running and keeps receiving events, so it is current when it shows again.
+//
+// Becoming viewable is reported to the plug at once (a VisibilityNotify for every window that
+// becomes viewable), so a window that shows again maps its view without delay. Becoming
+// unviewable through a window above is reported to nobody here, so the plug's state is also
+// read every so often; that costs one round trip to the X server.
+constexpr guint viewableCheckMs = 250;
+
+bool plugIsViewable()
+{
+    auto* window = helper.plug != nullptr ? gtk_widget_get_window (helper.plug) : nullptr;
+    if (window == nullptr)
+        return false;
+
+    auto* display = gdk_window_get_display (window);
+    XWindowAttributes attributes {};
+    gdk_x11_display_error_trap_push (display);
+    const auto found = XGetWindowAttributes (GDK_DISPLAY_XDISPLAY (display), GDK_WINDOW_XID (window), &attributes);
+    gdk_x11_display_error_trap_pop_ignored (display);
+    return found != 0 && attributes.map_state == IsViewable;
+}
+
+void showViewWhileSeen()
+{
+    if (helper.view == nullptr)
+        return;
+
+    // Child visibility maps and unmaps the view without a new layout of the plug.
+    const bool shown = helper.componentVisible && helper.plugViewable;
+    if (gtk_widget_get_child_visible (GTK_WIDGET (helper.view)) != (gboolean) shown)
+        gtk_widget_set_child_visible (GTK_WIDGET (helper.view), shown);
+}
+
+void checkViewable()
+{
+    helper.plugViewable = plugIsViewable();
+    showViewWhileSeen();
+}
+
+gboolean onPlugWindowEvent (GtkWidget*, GdkEvent*, gpointer)
+{
+    checkViewable();
+    return FALSE;
+}
+
+void followViewability()
+{
+    gtk_widget_add_events (helper.plug, GDK_VISIBILITY_NOTIFY_MASK | GDK_STRUCTURE_MASK);
+    g_signal_connect (helper.plug, "visibility-notify-event", G_CALLBACK (onPlugWindowEvent), nullptr);
+    g_signal_connect (helper.plug, "map-event", G_CALLBACK (onPlugWindowEvent), nullptr);
+    g_signal_connect (helper.plug, "unmap-event", G_CALLBACK (onPlugWindowEvent), nullptr);
+    g_timeout_add (viewableCheckMs, +[] (gpointer) { checkViewable(); return (gboolean) G_SOURCE_CONTINUE; }, nullptr);
+    checkViewable();
+}
+
 void applyBackground (const GdkRGBA& colour);
 void sendReady();
 
@@ -262,8 +329,8 @@ void handleFrame (const Wire::Frame& frame)
         }
         else if (type == "visibility")
         {
-            gtk_widget_set_visible (GTK_WIDGET (helper.view),
-                                    json_object_get_boolean_member_with_default (header, "visible", TRUE));
+            helper.componentVisible = json_object_get_boolean_member_with_default (header, "visible", TRUE);
+            showViewWhileSeen();
         }
         else if (type == "reload")
         {
@@ -480,6 +547,7 @@ int main (int argc, char** argv)
     gtk_container_add (GTK_CONTAINER (helper.plug), GTK_WIDGET (helper.view));
     g_signal_connect (helper.plug, "destroy", G_CALLBACK (+[] (GtkWidget*, gpointer) { helper.plug = nullptr; quit(); }), nullptr);
     gtk_widget_show_all (helper.plug);
+    followViewability();
 
     g_unix_fd_add (helper.fd, (GIOCondition) (G_IO_IN | G_IO_HUP | G_IO_ERR), onSocketReadable, nullptr);
 
