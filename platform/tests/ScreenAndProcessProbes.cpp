@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <unistd.h>
 
@@ -39,32 +40,81 @@ juce::Image screenImage (juce::Component& c)
     return screenImage (c.getScreenBounds());
 }
 
-std::vector<int> childrenOf (int parent, char state)
+namespace
 {
-    std::vector<int> out;
+struct Stat
+{
+    std::string name;
+    char state = 0;
+    int parent = 0;
+    double cpuSeconds = 0.0;
+};
+
+// One process's /proc/PID/stat; nothing once it has gone.
+std::optional<Stat> readStat (int pid)
+{
+    std::ifstream file ("/proc/" + std::to_string (pid) + "/stat");
+    std::string text;
+    std::getline (file, text);
+    // The name in parentheses may hold spaces and parentheses itself: read after the last.
+    const auto open = text.find ('('), close = text.rfind (')');
+    if (open == std::string::npos || close == std::string::npos || close < open)
+        return std::nullopt;
+
+    Stat stat;
+    stat.name = text.substr (open + 1, close - open - 1);
+    unsigned long long user = 0, system = 0;
+    // After the name: state, parent, then ten more fields before the user and system times.
+    if (std::sscanf (text.c_str() + close + 1, " %c %d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu",
+                     &stat.state, &stat.parent, &user, &system) != 4)
+        return std::nullopt;
+    stat.cpuSeconds = double (user + system) / (double) sysconf (_SC_CLK_TCK);
+    return stat;
+}
+
+std::vector<std::pair<int, Stat>> allProcesses()
+{
+    std::vector<std::pair<int, Stat>> out;
     if (auto* dir = opendir ("/proc"))
     {
         while (auto* entry = readdir (dir))
-        {
-            const int candidate = std::atoi (entry->d_name);
-            if (candidate <= 0)
-                continue;
-            std::ifstream stat ("/proc/" + std::to_string (candidate) + "/stat");
-            std::string text;
-            std::getline (stat, text);
-            // The name in parentheses may hold spaces and parentheses itself: read after the last.
-            const auto close = text.rfind (')');
-            if (close == std::string::npos)
-                continue;
-            int parentSeen = 0;
-            char stateSeen = 0;
-            if (std::sscanf (text.c_str() + close + 1, " %c %d", &stateSeen, &parentSeen) == 2 && parentSeen == parent
-                && (state == 0 || stateSeen == state))
-                out.push_back (candidate);
-        }
+            if (const int pid = std::atoi (entry->d_name); pid > 0)
+                if (auto stat = readStat (pid))
+                    out.emplace_back (pid, std::move (*stat));
         closedir (dir);
     }
     return out;
+}
+} // namespace
+
+std::vector<int> childrenOf (int parent, char state)
+{
+    std::vector<int> out;
+    for (auto& [pid, stat] : allProcesses())
+        if (stat.parent == parent && (state == 0 || stat.state == state))
+            out.push_back (pid);
+    return out;
+}
+
+std::vector<Process> descendants (int root)
+{
+    const auto all = allProcesses();
+    std::vector<Process> found;
+    std::vector<int> parents { root };
+    for (size_t i = 0; i < parents.size(); ++i)
+        for (auto& [pid, stat] : all)
+            if (stat.parent == parents[i] && stat.state != 'Z')
+            {
+                parents.push_back (pid);
+                found.push_back ({ pid, stat.name });
+            }
+    return found;
+}
+
+double cpuSeconds (int pid)
+{
+    const auto stat = readStat (pid);
+    return stat ? stat->cpuSeconds : 0.0;
 }
 
 std::vector<int> zombieChildren()

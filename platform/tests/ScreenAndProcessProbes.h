@@ -5,6 +5,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <string>
 #include <vector>
 
 namespace ScreenAndProcessProbes
@@ -21,4 +22,16 @@ std::vector<int> childrenOf (int parent, char state = 0);
 
 /** This process's children that have ended and were not reaped. */
 std::vector<int> zombieChildren();
+
+struct Process
+{
+    int pid;
+    std::string name;   // as /proc shows it: "WebKitWebProces" for a page's web process
+};
+
+/** Every living process below `root`, children before grandchildren. */
+std::vector<Process> descendants (int root);
+
+/** CPU time a process has used so far (user and system), in seconds; 0 once it has gone. */
+double cpuSeconds (int pid);
 } // namespace ScreenAndProcessProbes
