@@ -27,6 +27,12 @@ function(tessel_add_gtest name)
     if("display" IN_LIST labels)
         set(lock RESOURCE_LOCK display)
     endif()
+    # Tests that need a window manager each run on a display of their own with one, one at a
+    # time, so that what they measure of a window's cost is its own.
+    if("window_manager" IN_LIST labels)
+        set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${PROJECT_SOURCE_DIR}/scripts/with-window-manager.sh")
+        set(lock RESOURCE_LOCK window_manager)
+    endif()
     gtest_discover_tests(${name}
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 60

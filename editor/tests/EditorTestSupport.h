@@ -63,6 +63,33 @@ void internWindowManagerAtoms();
 // What a window manager sends when the user clicks a window's title-bar close button.
 void closeAsTheWindowManagerWould (void* nativeWindow);
 
+// A window manager runs on the display (tests that need one run under with-window-manager.sh).
+bool windowManagerRuns();
+
+// What a user's minimise button and a taskbar's restore ask of the window manager.
+void minimiseAsTheUserWould (void* nativeWindow);
+void restoreAsATaskbarWould (void* nativeWindow);
+
+// Whether the X server shows the window: it and every window above it are mapped.
+bool isViewable (void* nativeWindow);
+
+// A host's own top-level window, into which a plug-in's editor goes (addToDesktop with its
+// handle), and which the host shows and hides itself, as a host hides a closed plug-in window
+// and keeps its editor.
+class HostWindow
+{
+public:
+    HostWindow (int width, int height);
+    ~HostWindow();
+    void* handle() const { return (void*) window; }
+    void show();
+    void hide();
+
+private:
+    void* display = nullptr;
+    unsigned long window = 0;
+};
+
 // For fixtures: a first member that makes the atoms before the framework starts.
 struct WindowManagerAtoms
 {

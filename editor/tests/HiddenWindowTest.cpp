@@ -1,0 +1,234 @@
+// Windows nobody can see, on a display with a window manager (with-window-manager.sh): the
+// editor and the pop-out minimised through the window manager, and the editor in a host's
+// window that the host hides itself. Their pages then paint and animate nothing, so the
+// program and everything it started use next to nothing, while the pages still receive the
+// engine's changes. Shown again, each window shows its page within moments: the same page in
+// the same web process, in the same state, with the engine's latest values, and with its
+// endless animations on the page's clock.
+
+#include "RealPageHarness.h"
+
+using namespace EditorTests;
+using ScreenAndProcessProbes::screenImage;
+
+namespace
+{
+// What a hidden window and everything its program started may use of one core (%), and over
+// how long that is measured.
+constexpr double hiddenCpuCeiling = 5.0;
+constexpr int hiddenCpuMs = 10000;
+
+// Where a page's endless animations stand: how many run, how many are off the clock's grid of
+// half beats (each listed), and how far the document's timeline has fallen behind the page's
+// clock (it does not when animations only stop being painted). As "clock:N:OFF:LAG:details".
+const std::string reportClock = R"JS(
+(function () {
+  var half = 6000 / 90 / 2, running = 0, off = [];
+  document.getAnimations().forEach(function (a) {
+    var t = a.effect && a.effect.getTiming();
+    if (!t || t.iterations !== Infinity || a.playState !== 'running' || a.startTime == null) return;
+    ++running;
+    var phase = ((a.startTime + (t.delay || 0)) % half + half) % half;
+    var miss = Math.min(phase, half - phase);
+    if (miss > 1) off.push(a.animationName + ' ' + miss.toFixed(1));
+  });
+  var lag = Math.round(performance.now() - document.timeline.currentTime);
+  __e2eReport('clock:' + running + ':' + off.length + ':' + lag + ':' + off.join(','));
+})();
+)JS";
+
+struct Clock
+{
+    int running = 0, off = 0, lagMs = 0;
+    std::string details;
+};
+
+class HiddenWindow : public EditorPage
+{
+protected:
+    void SetUp() override
+    {
+        EditorPage::SetUp();
+        ASSERT_TRUE (pumpUntil (windowManagerRuns, 20000)) << "no window manager: run under with-window-manager.sh";
+    }
+
+    std::optional<Clock> clockOf (const std::string& page)
+    {
+        const auto mark = pages.reports.size();
+        pages.commands[page].push_back (reportClock);
+        if (! pages.waitFor (page, "clock:", mark))
+            return std::nullopt;
+        const auto fields = juce::StringArray::fromTokens (juce::String (pages.find (page, "clock:", mark)->what), ":", "");
+        return Clock { fields[1].getIntValue(), fields[2].getIntValue(), fields[3].getIntValue(), fields[4].toStdString() };
+    }
+
+    // Stops the pages' asking for commands and measures what everything uses of one core.
+    double hiddenCpu (const char* what)
+    {
+        for (auto* page : { "editor", "snapshot" })
+            pages.commands[page].push_back ("__e2eQuiet(" + std::to_string (hiddenCpuMs + 3000) + ");");
+        pumpFor (1500);   // each page has taken its command by now, and the last requests are answered
+        const auto shares = cpuShares (hiddenCpuMs);
+        std::printf ("%s: %.1f %% of one core over %d s (", what, totalPercent (shares), hiddenCpuMs / 1000);
+        for (auto& share : shares)
+            std::printf (" %s %.1f", share.process.name.c_str(), share.percent);
+        std::printf (" )\n");
+        return totalPercent (shares);
+    }
+
+    // Where the editor's page shows the sequence length, on the screen.
+    juce::Rectangle<int> seqLengthOnScreen (juce::Component& editor)
+    {
+        const auto mark = pages.reports.size();
+        pages.commands["editor"].push_back ("var r = document.querySelector('[data-info-id=\"seq_len\"] [data-value]').getBoundingClientRect();"
+                                            "__e2eReport('rect:' + [r.left, r.top, r.width, r.height].map(Math.round).join(':'));");
+        if (! pages.waitFor ("editor", "rect:", mark))
+            return {};
+        const auto f = juce::StringArray::fromTokens (juce::String (pages.find ("editor", "rect:", mark)->what), ":", "");
+        return juce::Rectangle<int> (f[1].getIntValue(), f[2].getIntValue(), f[3].getIntValue(), f[4].getIntValue())
+            .expanded (4) + editor.getScreenPosition();
+    }
+
+    struct Shown
+    {
+        double pageMs = -1.0;    // from the window being viewable to its page on the screen again
+        double changeMs = -1.0;  // ... to the screen showing what changed meanwhile
+    };
+
+    // Shows the window again through `show`: when its page is on the screen again (see
+    // shownAgain), and when `changed` (screen coordinates) no longer shows what `changedBefore`
+    // held there.
+    Shown showAgain (juce::Component& window, const juce::Image& windowBefore, const std::function<void()>& show,
+                     juce::Rectangle<int> changed, const juce::Image& changedBefore)
+    {
+        Shown shown;
+        double viewableAt = 0.0;
+        shown.pageMs = shownAgain (window, windowBefore, show, &viewableAt);
+        if (shown.pageMs >= 0.0 && pumpUntil ([&] { return differingPixels (changedBefore, screenImage (changed)) > 10; }, 20000))
+            shown.changeMs = juce::Time::getMillisecondCounterHiRes() - viewableAt;
+        return shown;
+    }
+
+    void expectSamePage (const std::string& page, WebBrowserComponent& view, int webProcess, size_t pageRequests)
+    {
+        SCOPED_TRACE (page);
+        EXPECT_EQ (webProcessOf (view), webProcess);
+        EXPECT_EQ (pages.pageRequests.size(), pageRequests) << "the page was loaded again";
+        EXPECT_TRUE (pages.waitOnPage (page, "window.__kept === 'before hiding'"));
+        EXPECT_TRUE (pages.waitOnPage (page, "window.QuillState && QuillState.seqLength === 7"));
+        const auto clock = clockOf (page);
+        ASSERT_TRUE (clock.has_value());
+        EXPECT_GT (clock->running, 0);
+        EXPECT_EQ (clock->off, 0) << clock->details;
+        EXPECT_LT (std::abs (clock->lagMs), 100) << "the timeline stood still while the window was hidden";
+    }
+
+    // The logo's video plays on.
+    void expectVideoPlays()
+    {
+        const std::string video = "document.querySelector('[data-logo-pill] video')";
+        pages.commands["editor"].push_back ("window.__videoAt = " + video + ".currentTime;");
+        EXPECT_TRUE (pages.waitOnPage ("editor", "!" + video + ".paused && " + video + ".currentTime !== window.__videoAt"));
+    }
+
+    // A new state in the engine, as when the host restores a setting: both pages get it.
+    void engineMovesOn()
+    {
+        processor.core.setSeqLength (7);
+        juce::MemoryBlock saved;
+        processor.getStateInformation (saved);
+        processor.setStateInformation (saved.getData(), (int) saved.getSize());
+    }
+};
+
+TEST_F (HiddenWindow, MinimisedWindowsCostNothingAndComeBackAsTheyWere)
+{
+    auto editor = openEditorAndPopOut();
+    ASSERT_NE (editor, nullptr);
+    auto& popOut = *editor->getSnapshotWindow();
+    ASSERT_TRUE (pages.waitOnPage ("editor", "document.querySelector('[data-quill-scan][data-ready=\"1\"]') !== null"));
+    ASSERT_TRUE (pages.waitOnPage ("snapshot", "document.querySelector('[data-quill-scan][data-ready=\"1\"]') !== null"));
+    // What a musician left open: the step mask's popup, and a mark of this page's life.
+    ASSERT_TRUE (pages.click ("editor", R"([data-info-id="step_mask"])"));
+    ASSERT_TRUE (pages.waitOnPage ("editor", R"(document.querySelector('[data-popup="step-mask"]') !== null)"));
+    for (auto* page : { "editor", "snapshot" })
+        ASSERT_TRUE (pages.waitOnPage (page, "(window.__kept = 'before hiding') !== null"));
+    pumpFor (2000);
+    const auto editorBefore = screenImage (*editor);
+    const auto popOutBefore = screenImage (popOut);
+    keepScreenshot (editor->getScreenBounds(), "hidden-editor-before.png");
+
+    const auto seqLength = seqLengthOnScreen (*editor);
+    ASSERT_FALSE (seqLength.isEmpty());
+    const auto seqLengthBefore = screenImage (seqLength);
+    const int editorProcess = webProcessOf (editor->getWebView());
+    const int popOutProcess = webProcessOf (popOut.getWebView());
+    const auto pageRequests = pages.pageRequests.size();
+
+    minimiseAsTheUserWould (editor->getWindowHandle());
+    minimiseAsTheUserWould (popOut.getWindowHandle());
+    ASSERT_TRUE (pumpUntil ([&] { return ! isViewable (editor->getWindowHandle()) && ! isViewable (popOut.getWindowHandle()); }, 20000));
+    for (auto* page : { "editor", "snapshot" })
+        ASSERT_TRUE (pages.waitOnPage (page, "document.visibilityState === 'hidden'")) << page;
+    // The component's own visibility is untouched: the pages still receive what the timer sends.
+    EXPECT_TRUE (editor->getWebView().isVisible());
+    EXPECT_LT (hiddenCpu ("editor and pop-out minimised"), hiddenCpuCeiling);
+    engineMovesOn();
+    for (auto* page : { "editor", "snapshot" })
+        ASSERT_TRUE (pages.waitOnPage (page, "window.QuillState && QuillState.seqLength === 7 && document.visibilityState === 'hidden'")) << page;
+
+    const auto editorShown = showAgain (*editor, editorBefore,
+                                        [&] { restoreAsATaskbarWould (editor->getWindowHandle()); }, seqLength, seqLengthBefore);
+    const auto popOutMs = shownAgain (popOut, popOutBefore, [&] { restoreAsATaskbarWould (popOut.getWindowHandle()); });
+    std::printf ("restored: the page on the screen %.0f ms after the window showed, the new sequence length %.0f ms (editor); "
+                 "the page %.0f ms (pop-out)\n", editorShown.pageMs, editorShown.changeMs, popOutMs);
+    EXPECT_GE (editorShown.pageMs, 0.0);
+    EXPECT_GE (editorShown.changeMs, 0.0);
+    EXPECT_GE (popOutMs, 0.0);
+    keepScreenshot (editor->getScreenBounds(), "hidden-editor-restored.png");
+
+    expectSamePage ("editor", editor->getWebView(), editorProcess, pageRequests);
+    expectSamePage ("snapshot", popOut.getWebView(), popOutProcess, pageRequests);
+    EXPECT_TRUE (pages.waitOnPage ("editor", R"(document.querySelector('[data-popup="step-mask"]') !== null)"));
+    expectVideoPlays();
+    EXPECT_TRUE (pixelsChange (*editor, pageMs));
+}
+
+// As a host hides a closed plug-in window and keeps its editor: the window above the editor is
+// unmapped by its owner, not by the window manager, and nothing tells the editor.
+TEST_F (HiddenWindow, AnEditorWhoseHostHidesItsWindowCostsNothingAndComesBack)
+{
+    processor.core.setSeqLength (12);
+    HostWindow host (1280, 640);
+    auto editor = std::make_unique<TesselQuillonEditor> (processor, TesselQuillonEditor::TestHooks { nullptr, pages.provider() });
+    editor->addToDesktop (0, host.handle());
+    editor->setVisible (true);
+    ASSERT_TRUE (pages.waitFor ("editor", "fullState:12"));
+    ASSERT_TRUE (pages.waitOnPage ("editor", "document.querySelector('[data-quill-scan][data-ready=\"1\"]') !== null"));
+    ASSERT_TRUE (pages.waitOnPage ("editor", "(window.__kept = 'before hiding') !== null"));
+    ASSERT_TRUE (pumpUntil ([&] { return isViewable (editor->getWindowHandle()); }, 20000));
+    pumpFor (2000);
+    const auto windowBefore = screenImage (*editor);
+    const auto seqLength = seqLengthOnScreen (*editor);
+    ASSERT_FALSE (seqLength.isEmpty());
+    const auto seqLengthBefore = screenImage (seqLength);
+    const int webProcess = webProcessOf (editor->getWebView());
+    const auto pageRequests = pages.pageRequests.size();
+
+    host.hide();
+    ASSERT_TRUE (pumpUntil ([&] { return ! isViewable (editor->getWindowHandle()); }, 20000));
+    ASSERT_TRUE (pages.waitOnPage ("editor", "document.visibilityState === 'hidden'"));
+    EXPECT_LT (hiddenCpu ("editor in a hidden host window"), hiddenCpuCeiling);
+    engineMovesOn();
+    ASSERT_TRUE (pages.waitOnPage ("editor", "window.QuillState && QuillState.seqLength === 7"));
+
+    const auto shown = showAgain (*editor, windowBefore, [&] { host.show(); }, seqLength, seqLengthBefore);
+    std::printf ("shown again by its host: the page on the screen %.0f ms, the new sequence length %.0f ms after the window showed\n",
+                 shown.pageMs, shown.changeMs);
+    EXPECT_GE (shown.pageMs, 0.0);
+    EXPECT_GE (shown.changeMs, 0.0);
+    expectSamePage ("editor", editor->getWebView(), webProcess, pageRequests);
+    expectVideoPlays();
+    EXPECT_TRUE (pixelsChange (*editor, pageMs));
+}
+} // namespace
