@@ -8,12 +8,12 @@ using TesselPlatform::WebBrowserComponent;
 
 const juce::Colour SnapshotPopOutWindow::backgroundColour { (juce::uint8) 0x0a, (juce::uint8) 0x08, (juce::uint8) 0x12 };
 
-SnapshotPopOutWindow::SnapshotPopOutWindow (TesselQuillonProcessor& p, TesselQuillonEditor& e)
+SnapshotPopOutWindow::SnapshotPopOutWindow (TesselQuillonProcessor& p, TesselQuillonEditor& e, PageConnection::TestHooks hooks)
     : juce::DocumentWindow ("CORVANE Snapshot Sequencer", backgroundColour, juce::DocumentWindow::allButtons, true),
-      processor (p),
       editor (e),
-      webView (buildOptions (p, *this))
+      page (PageConnection::Page::snapshot, p.core, std::move (hooks), PageEventListeners::forSnapshotWindow (p, *this))
 {
+    auto& webView = page.getWebView();
     webView.setColour (WebBrowserComponent::backgroundColourId, backgroundColour);
     setContentNonOwned (&webView, false);
     centreWithSize (360, 720);
@@ -22,23 +22,12 @@ SnapshotPopOutWindow::SnapshotPopOutWindow (TesselQuillonProcessor& p, TesselQui
     setAlwaysOnTop (true);
     setVisible (true);
 
-    if (editor.loadsPages())
-        webView.goToURL (TesselQuillonEditor::pageAddress ("?view=snapshot&v="));
+    page.load ("?view=snapshot&v=");
 }
 
 SnapshotPopOutWindow::~SnapshotPopOutWindow()
 {
     clearContentComponent();
-}
-
-WebBrowserComponent::Options SnapshotPopOutWindow::buildOptions (TesselQuillonProcessor& processor, SnapshotPopOutWindow& window)
-{
-    auto options = WebBrowserComponent::Options()
-                       .withBackend (WebBrowserComponent::Options::Backend::webview2)
-                       .withNativeIntegrationEnabled (true);
-    for (auto& [event, listener] : PageEventListeners::forSnapshotWindow (processor, window))
-        options = options.withEventListener (event, std::move (listener));
-    return options.withResourceProvider (window.editor.resourceProvider(), WebBrowserComponent::getResourceProviderRoot());
 }
 
 void SnapshotPopOutWindow::closeButtonPressed()
@@ -57,6 +46,5 @@ void SnapshotPopOutWindow::postClose()
 
 void SnapshotPopOutWindow::answerFullStateRequest()
 {
-    if (editor.sendFullStateAnswer (TesselQuillonEditor::Page::snapshot, webView, fullStateAnswerOnItsWay))
-        editor.sendToPage (TesselQuillonEditor::Page::snapshot, webView, "pattern", processor.core.buildPatternArray());
+    page.answerFullStateRequest();
 }

@@ -6,7 +6,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "platform/WebBrowserComponent.h"
+#include "PageConnection.h"
 
 class TesselQuillonProcessor;
 class TesselQuillonEditor;
@@ -14,8 +14,8 @@ class TesselQuillonEditor;
 class SnapshotPopOutWindow : public juce::DocumentWindow
 {
 public:
-    // Visible, and loading its page, when it returns.
-    SnapshotPopOutWindow (TesselQuillonProcessor& processor, TesselQuillonEditor& editor);
+    // Visible, and loading its page, when it returns. `hooks` are the editor's.
+    SnapshotPopOutWindow (TesselQuillonProcessor& processor, TesselQuillonEditor& editor, PageConnection::TestHooks hooks);
     ~SnapshotPopOutWindow() override;
 
     // The close button, and a delivered close message: the editor tells its page and
@@ -28,18 +28,14 @@ public:
     // This page's "requestFullState": "fullState" and "pattern" to this window's page only.
     void answerFullStateRequest();
 
-    TesselPlatform::WebBrowserComponent& getWebView() noexcept { return webView; }
+    PageConnection& getPage() noexcept { return page; }
+    TesselPlatform::WebBrowserComponent& getWebView() noexcept { return page.getWebView(); }
 
     static const juce::Colour backgroundColour;
 
 private:
-    static TesselPlatform::WebBrowserComponent::Options buildOptions (TesselQuillonProcessor& processor,
-                                                                      SnapshotPopOutWindow& window);
-
-    TesselQuillonProcessor& processor;
     TesselQuillonEditor& editor;
-    bool fullStateAnswerOnItsWay = false;   // see TesselQuillonEditor::sendFullStateAnswer
-    TesselPlatform::WebBrowserComponent webView;
+    PageConnection page;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SnapshotPopOutWindow)
 };

@@ -4,8 +4,6 @@
 #include "PerformanceLog.h"
 #include "SnapshotPopOutWindow.h"
 #include "TesselQuillonProcessor.h"
-#include "webui/EmbeddedDocuments.h"
-#include "webui/ResourceProvider.h"
 
 using TesselPlatform::WebBrowserComponent;
 
@@ -23,29 +21,19 @@ const juce::Identifier snapshotWindowClosedEvent ("snapshotWindowClosed");
 constexpr int forcedSendTicks = 50;
 // A performance report every this many ticks.
 constexpr int reportTicks = 16;
-
-WebBrowserComponent::Options editorOptions (TesselQuillonProcessor& processor, TesselQuillonEditor& editor)
-{
-    auto options = WebBrowserComponent::Options()
-                       .withBackend (WebBrowserComponent::Options::Backend::webview2)
-                       .withNativeIntegrationEnabled (true);
-    for (auto& [event, listener] : PageEventListeners::forEditor (processor, editor))
-        options = options.withEventListener (event, std::move (listener));
-    return options.withResourceProvider (editor.resourceProvider(), WebBrowserComponent::getResourceProviderRoot());
-}
 } // namespace
 
 TesselQuillonEditor::TesselQuillonEditor (TesselQuillonProcessor& p)
-    : TesselQuillonEditor (p, TestHooks {})
+    : TesselQuillonEditor (p, PageConnection::TestHooks {})
 {
 }
 
-TesselQuillonEditor::TesselQuillonEditor (TesselQuillonProcessor& p, TestHooks testHooks)
+TesselQuillonEditor::TesselQuillonEditor (TesselQuillonProcessor& p, PageConnection::TestHooks hooks)
     : juce::AudioProcessorEditor (p),
       sequencerProcessor (p),
-      hooks (std::move (testHooks)),
-      webView (editorOptions (p, *this))
+      page (PageConnection::Page::editor, p.core, std::move (hooks), PageEventListeners::forEditor (p, *this))
 {
+    auto& webView = page.getWebView();
     webView.setColour (WebBrowserComponent::backgroundColourId, backgroundColour);
     addAndMakeVisible (webView);
 
@@ -56,8 +44,7 @@ TesselQuillonEditor::TesselQuillonEditor (TesselQuillonProcessor& p, TestHooks t
         constrainer->setFixedAspectRatio (2.0);
     setSize (1280, 640);
 
-    if (loadsPages())
-        webView.goToURL (pageAddress ("?v="));
+    page.load ("?v=");
 
     startTimer (60);
 }
@@ -76,38 +63,15 @@ void TesselQuillonEditor::paint (juce::Graphics& g)
 
 void TesselQuillonEditor::resized()
 {
-    webView.setBounds (0, 0, getWidth(), getHeight());
-}
-
-juce::String TesselQuillonEditor::pageAddress (const juce::String& query)
-{
-    auto root = WebBrowserComponent::getResourceProviderRoot();
-    if (root.endsWithChar ('/'))
-        root = root.dropLastCharacters (1);
-    return root + "/index.html" + query + TesselWebUI::getBuildVersion();
-}
-
-WebBrowserComponent::ResourceProvider TesselQuillonEditor::resourceProvider() const
-{
-    if (hooks.resourceProvider)
-        return hooks.resourceProvider;
-    return [] (const juce::String& address) { return TesselWebUI::getResource (address); };
+    page.getWebView().setBounds (0, 0, getWidth(), getHeight());
 }
 
 //==============================================================================
-void TesselQuillonEditor::sendToPage (Page page, WebBrowserComponent& view, const juce::Identifier& event, const juce::var& payload)
-{
-    if (hooks.pageSink == nullptr)
-        view.emitEventIfBrowserIsVisible (event, payload);
-    else if (view.isVisible())
-        hooks.pageSink->emit (page, event, payload);
-}
-
 void TesselQuillonEditor::sendToBothPages (const juce::Identifier& event, const juce::var& payload)
 {
-    sendToPage (Page::editor, webView, event, payload);
+    page.send (event, payload);
     if (snapshotWindow != nullptr)
-        sendToPage (Page::snapshot, snapshotWindow->getWebView(), event, payload);
+        snapshotWindow->getPage().send (event, payload);
 }
 
 void TesselQuillonEditor::emitTransport (double bpm, bool playing)
@@ -179,37 +143,14 @@ void TesselQuillonEditor::timerCallback()
     }
 }
 
-bool TesselQuillonEditor::sendFullStateAnswer (Page page, WebBrowserComponent& view, bool& answerOnItsWay)
-{
-    if (answerOnItsWay)
-        return false;
-
-    const auto state = sequencerProcessor.core.buildState();
-    if (hooks.pageSink != nullptr)
-    {
-        if (view.isVisible())
-            hooks.pageSink->emit (page, fullStateEvent, state);
-        return true;
-    }
-
-    // The flag lives as long as the view (its owner's member), and the view never calls back
-    // after it has gone.
-    answerOnItsWay = true;
-    view.emitEventIfBrowserIsVisible (fullStateEvent, state, [&answerOnItsWay] { answerOnItsWay = false; });
-    return true;
-}
-
 void TesselQuillonEditor::answerFullStateRequest()
 {
-    // A flood of requests must not queue a state document (up to megabytes with its uiBlob)
-    // for each; the answer on its way carries the transport and playhead too.
-    if (! sendFullStateAnswer (Page::editor, webView, fullStateAnswerOnItsWay))
+    // While an earlier answer is still on its way, the transport and playhead sent with it
+    // serve this request too.
+    if (! page.answerFullStateRequest())
         return;
 
     auto& core = sequencerProcessor.core;
-    // A page that asks for the state has only just registered its listeners, so it gets the
-    // current pattern too rather than waiting for the pattern to change.
-    sendToPage (Page::editor, webView, patternEvent, core.buildPatternArray());
     emitTransport (core.bpm.load(), core.playing.load());
     emitPlayhead (core.playheadCluster.load(), core.playheadStep.load(), core.partnerCluster.load(), core.partnerStep.load());
 }
@@ -237,12 +178,12 @@ void TesselQuillonEditor::openSnapshotWindow()
         snapshotWindow->toFront (true);
         return;
     }
-    snapshotWindow = std::make_unique<SnapshotPopOutWindow> (sequencerProcessor, *this);
+    snapshotWindow = std::make_unique<SnapshotPopOutWindow> (sequencerProcessor, *this, page.getTestHooks());
 }
 
 void TesselQuillonEditor::snapshotWindowClosed()
 {
-    sendToPage (Page::editor, webView, snapshotWindowClosedEvent, juce::var());
+    page.send (snapshotWindowClosedEvent, juce::var());
     juce::MessageManager::callAsync ([editor = juce::Component::SafePointer<TesselQuillonEditor> (this)]
     {
         if (editor != nullptr)

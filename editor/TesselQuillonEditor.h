@@ -7,7 +7,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include "platform/WebBrowserComponent.h"
+#include "PageConnection.h"
 
 #include <array>
 #include <memory>
@@ -19,31 +19,9 @@ class TesselQuillonEditor : public juce::AudioProcessorEditor,
                             private juce::Timer
 {
 public:
-    // The page an event is for.
-    enum class Page
-    {
-        editor,
-        snapshot
-    };
-
-    // Receives what the pages would receive, in place of the web views (tests without pages).
-    struct PageSink
-    {
-        virtual ~PageSink() = default;
-        virtual void emit (Page page, const juce::Identifier& event, const juce::var& payload) = 0;
-    };
-
-    // What a test may change; the default is the product's editor.
-    struct TestHooks
-    {
-        // Events go here, and only while the page's web view is visible; no page is loaded.
-        PageSink* pageSink = nullptr;
-        // Serves the documents of both windows' pages instead of the embedded provider.
-        TesselPlatform::WebBrowserComponent::ResourceProvider resourceProvider;
-    };
-
     explicit TesselQuillonEditor (TesselQuillonProcessor& processor);
-    TesselQuillonEditor (TesselQuillonProcessor& processor, TestHooks hooks);
+    // `hooks` serve the pop-out's page too.
+    TesselQuillonEditor (TesselQuillonProcessor& processor, PageConnection::TestHooks hooks);
     ~TesselQuillonEditor() override;
 
     void paint (juce::Graphics& g) override;
@@ -71,22 +49,8 @@ public:
     void snapshotWindowClosed();
     void deleteSnapshotWindow();
 
-    // Sends one event to a page through its web view (only while the view is visible).
-    void sendToPage (Page page, TesselPlatform::WebBrowserComponent& view,
-                     const juce::Identifier& event, const juce::var& payload);
-
-    // Sends the state document as "fullState" to one page, unless the last one sent there by
-    // this call has not reached the page yet: a page that asks again meanwhile gets that one.
-    // `answerOnItsWay` is the page's own flag. Returns whether it sent.
-    bool sendFullStateAnswer (Page page, TesselPlatform::WebBrowserComponent& view, bool& answerOnItsWay);
-    // The address of the page, with the build id; `query` goes before the build id.
-    static juce::String pageAddress (const juce::String& query);
-
-    bool loadsPages() const noexcept { return hooks.pageSink == nullptr; }
-    TesselPlatform::WebBrowserComponent::ResourceProvider resourceProvider() const;
-
     SnapshotPopOutWindow* getSnapshotWindow() const noexcept { return snapshotWindow.get(); }
-    TesselPlatform::WebBrowserComponent& getWebView() noexcept { return webView; }
+    TesselPlatform::WebBrowserComponent& getWebView() noexcept { return page.getWebView(); }
 
     static const juce::Colour backgroundColour;
 
@@ -94,8 +58,7 @@ private:
     void sendToBothPages (const juce::Identifier& event, const juce::var& payload);
 
     TesselQuillonProcessor& sequencerProcessor;
-    TestHooks hooks;
-    TesselPlatform::WebBrowserComponent webView;
+    PageConnection page;
 
     double lastBpm = -1.0;
     bool lastPlaying = false;
@@ -105,8 +68,6 @@ private:
     int perfTicks = 0;
     int transportTicks = 0;
     int playheadTicks = 0;
-
-    bool fullStateAnswerOnItsWay = false;
 
     std::unique_ptr<SnapshotPopOutWindow> snapshotWindow;
 

@@ -3,7 +3,7 @@
 //   index.html                              the page shell (copied; "__CORVANEVER__" is left for the server)
 //   pillow-loop.mp4                         the logo pill's video (copied)
 //   compiled/Sequencer.js                   src/components/Sequencer.jsx, bundled
-//   compiled/VariantD.js                    src/components/VariantD.jsx, bundled
+//   compiled/VariantD.js                    src/components/MainView.jsx, bundled (the page global VariantD)
 //   compiled/app.js                         src/components/app.jsx, bundled
 //   vendor/react.production.min.js          React 18.3.1, production UMD build (global React)
 //   vendor/react-dom.production.min.js      ReactDOM 18.3.1, production UMD build (global ReactDOM)
@@ -29,7 +29,7 @@ const here = path.dirname(fileURLToPath(import.meta.url));
 
 export const pageEntries = [
     { source: 'src/components/Sequencer.jsx', output: 'compiled/Sequencer.js' },
-    { source: 'src/components/VariantD.jsx', output: 'compiled/VariantD.js' },
+    { source: 'src/components/MainView.jsx', output: 'compiled/VariantD.js' },
     { source: 'src/components/app.jsx', output: 'compiled/app.js' },
 ];
 

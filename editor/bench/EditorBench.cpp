@@ -289,7 +289,7 @@ int main (int argc, char** argv)
 
     auto openEditor = [&] (Pages& pages)
     {
-        auto editor = std::make_unique<TesselQuillonEditor> (processor, TesselQuillonEditor::TestHooks { nullptr, pages.provider() });
+        auto editor = std::make_unique<TesselQuillonEditor> (processor, PageConnection::TestHooks { nullptr, pages.provider() });
         editor->setTopLeftPosition (0, 0);
         editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
         editor->setVisible (true);

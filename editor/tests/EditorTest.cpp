@@ -26,7 +26,7 @@ protected:
 
     std::unique_ptr<TesselQuillonEditor> makeEditor()
     {
-        TesselQuillonEditor::TestHooks hooks;
+        PageConnection::TestHooks hooks;
         hooks.pageSink = &pages;
         return std::make_unique<TesselQuillonEditor> (processor, hooks);
     }
@@ -146,7 +146,7 @@ TEST_F (Editor, EachPageEventChangesTheCoreAsItsListenerReadsIt)
     {
         TesselQuillonProcessor p;
         c.before (p.core);
-        auto editor = std::make_unique<TesselQuillonEditor> (p, TesselQuillonEditor::TestHooks { &pages, {} });
+        auto editor = std::make_unique<TesselQuillonEditor> (p, PageConnection::TestHooks { &pages, {} });
         const auto table = PageEventListeners::forEditor (p, *editor);
         const int stateVersion = p.core.stateVersion, patternVersion = p.core.patternVersion;
         ASSERT_TRUE (dispatch (table, c.event, json (c.payload))) << c.event;

@@ -22,17 +22,17 @@ bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 namespace EditorTests
 {
 // Every event the editor sends, in order, with the page it was for.
-struct RecordingSink : TesselQuillonEditor::PageSink
+struct RecordingSink : PageConnection::PageSink
 {
     struct Sent
     {
-        TesselQuillonEditor::Page page;
+        PageConnection::Page page;
         std::string event;
         juce::var payload;
     };
     std::vector<Sent> sent;
 
-    void emit (TesselQuillonEditor::Page page, const juce::Identifier& event, const juce::var& payload) override
+    void emit (PageConnection::Page page, const juce::Identifier& event, const juce::var& payload) override
     {
         sent.push_back ({ page, event.toString().toStdString(), payload });
     }
@@ -42,7 +42,7 @@ struct RecordingSink : TesselQuillonEditor::PageSink
     {
         std::string text;
         for (auto& s : sent)
-            text += (text.empty() ? "" : " ") + std::string (s.page == TesselQuillonEditor::Page::editor ? "e:" : "s:") + s.event;
+            text += (text.empty() ? "" : " ") + std::string (s.page == PageConnection::Page::editor ? "e:" : "s:") + s.event;
         sent.clear();
         return text;
     }

@@ -200,7 +200,7 @@ TEST_F (HiddenWindow, AnEditorWhoseHostHidesItsWindowCostsNothingAndComesBack)
 {
     processor.core.setSeqLength (12);
     HostWindow host (1280, 640);
-    auto editor = std::make_unique<TesselQuillonEditor> (processor, TesselQuillonEditor::TestHooks { nullptr, pages.provider() });
+    auto editor = std::make_unique<TesselQuillonEditor> (processor, PageConnection::TestHooks { nullptr, pages.provider() });
     editor->addToDesktop (0, host.handle());
     editor->setVisible (true);
     ASSERT_TRUE (pages.waitFor ("editor", "fullState:12"));

@@ -373,7 +373,7 @@ protected:
 
     std::unique_ptr<TesselQuillonEditor> openEditor()
     {
-        auto editor = std::make_unique<TesselQuillonEditor> (processor, TesselQuillonEditor::TestHooks { nullptr, pages.provider() });
+        auto editor = std::make_unique<TesselQuillonEditor> (processor, PageConnection::TestHooks { nullptr, pages.provider() });
         editor->setTopLeftPosition (0, 0);
         editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
         editor->setVisible (true);

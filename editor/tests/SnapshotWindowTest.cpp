@@ -16,7 +16,7 @@ protected:
     juce::ScopedJuceInitialiser_GUI juce;
     TesselQuillonProcessor processor;
     RecordingSink pages;
-    std::unique_ptr<TesselQuillonEditor> editor = std::make_unique<TesselQuillonEditor> (processor, TesselQuillonEditor::TestHooks { &pages, {} });
+    std::unique_ptr<TesselQuillonEditor> editor = std::make_unique<TesselQuillonEditor> (processor, PageConnection::TestHooks { &pages, {} });
     PageEventListeners::Table editorEvents = PageEventListeners::forEditor (processor, *editor);
 
     SnapshotPopOutWindow& popOut()

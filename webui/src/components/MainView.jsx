@@ -1,5 +1,7 @@
 // The main view: owns the page state, keeps it in step with the engine and
 // draws either the main canvas or, in the snapshot window, the snapshot tree.
+// Published as the page global VariantD and built into compiled/VariantD.js: the
+// names index.html and the resource provider load it by, which stay as they are.
 import { computeSteps } from "../logic/algo.js";
 import * as T from "../logic/tables.js";
 import { noteFromRaw, formatNote, euclidMask, muteMask8 } from "../logic/notes.js";
