@@ -4,14 +4,18 @@
 # each of three states (idle on the first start with its workflow tour showing, idle with the
 # tour dismissed, a playhead on every step at 120 BPM): CPU per process, and the screen updates
 # a second with the share of the window each one drew, from the X server's damage records.
-# The editor with the real web view under a virtual display, software rendering. Takes about
-# three minutes; not part of the test command.
+# Then what windows nobody sees cost, over 15 s each (the editor shown, minimised and hidden by a
+# host's window above it; the pop-out shown and minimised), and how long after each shows again
+# its page is on the screen. The editor with the real web view under a virtual display that the
+# openbox window manager manages, software rendering. Takes about five minutes; not part of the
+# test command.
 #
-# Usage: scripts/editor-bench.sh [build folder, default build] [--paint] [helper program to measure instead]
-#   --paint  only the three states, without the openings and memory
+# Usage: scripts/editor-bench.sh [build folder, default build] [--paint | --hidden] [helper program to measure instead]
+#   --paint   only the three states, without the openings, memory and hidden windows
+#   --hidden  only the hidden windows
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build="${1:-build}"
 shift || true
 cmake --build "$build" --target editor_bench -j4 >/dev/null
-exec xvfb-run -a -s "-screen 0 1920x1080x24" "$build/editor/editor_bench" "$@"
+exec scripts/with-window-manager.sh "$build/editor/editor_bench" "$@"

@@ -16,7 +16,7 @@
 // Memory: RSS and PSS of each process (smaps_rollup), with the editor open, then with the
 // pop-out open as well, then with no window open.
 
-#include "EditorTestSupport.h"
+#include "RealPageHarness.h"
 #include "ScreenDamage.h"
 #include "SnapshotPopOutWindow.h"
 #include "TesselQuillonProcessor.h"
@@ -32,6 +32,7 @@
 
 using namespace EditorTests;
 using TesselPlatform::WebBrowserComponent;
+using ScreenAndProcessProbes::screenImage;
 
 namespace
 {
@@ -151,66 +152,12 @@ struct Pages
 };
 
 //==============================================================================
-struct ProcessInfo
+// This process and every living process below it.
+std::vector<ScreenAndProcessProbes::Process> family()
 {
-    int pid;
-    std::string name;
-};
-
-std::string processName (int pid)
-{
-    std::ifstream comm ("/proc/" + std::to_string (pid) + "/comm");
-    std::string name;
-    std::getline (comm, name);
-    return name;
-}
-
-int parentOf (int pid)
-{
-    std::ifstream stat ("/proc/" + std::to_string (pid) + "/stat");
-    std::string text;
-    std::getline (stat, text);
-    const auto close = text.rfind (')');
-    if (close == std::string::npos)
-        return 0;
-    char state = 0;
-    int parent = 0;
-    std::sscanf (text.c_str() + close + 1, " %c %d", &state, &parent);
-    return state == 'Z' ? 0 : parent;
-}
-
-// This process and all its living descendants.
-std::vector<ProcessInfo> family()
-{
-    std::vector<ProcessInfo> out { { (int) getpid(), "program" } };
-    std::vector<int> all;
-    for (const auto& entry : juce::RangedDirectoryIterator (juce::File ("/proc"), false, "*", juce::File::findDirectories))
-        if (const int pid = entry.getFile().getFileName().getIntValue(); pid > 0)
-            all.push_back (pid);
-    for (size_t i = 0; i < out.size(); ++i)
-        for (const int pid : all)
-            if (parentOf (pid) == out[i].pid)
-                out.push_back ({ pid, processName (pid) });
-    return out;
-}
-
-double cpuSeconds (int pid)
-{
-    std::ifstream stat ("/proc/" + std::to_string (pid) + "/stat");
-    std::string text;
-    std::getline (stat, text);
-    const auto close = text.rfind (')');
-    if (close == std::string::npos)
-        return 0.0;
-    std::istringstream fields (text.substr (close + 2));
-    std::string field;
-    unsigned long long utime = 0, stime = 0;
-    for (int i = 3; i <= 15 && fields >> field; ++i)
-    {
-        if (i == 14) utime = std::stoull (field);
-        if (i == 15) stime = std::stoull (field);
-    }
-    return double (utime + stime) / (double) sysconf (_SC_CLK_TCK);
+    auto all = ScreenAndProcessProbes::descendants ((int) getpid());
+    all.insert (all.begin(), { (int) getpid(), "program" });
+    return all;
 }
 
 long rollupKilobytes (int pid, const std::string& field)
@@ -237,39 +184,112 @@ void printMemory (const char* title)
 }
 
 // Share of one core per process over `seconds`, running `tick` on the message thread meanwhile.
-void printCpu (const char* title, int seconds, const std::function<void()>& tick)
+double printCpu (const char* title, int seconds, const std::function<void()>& tick = {})
 {
-    std::map<int, std::pair<std::string, double>> before;
-    for (const auto& p : family())
-        before[p.pid] = { p.name, cpuSeconds (p.pid) };
-    const auto start = juce::Time::getMillisecondCounterHiRes();
-    // Blocks until each next message (the editor's timer posts one every few dozen ms) rather
-    // than polling, so that this program's share is the editor's own and not the loop's.
-    while (juce::Time::getMillisecondCounterHiRes() - start < seconds * 1000.0)
-    {
-        tick();
-        juce::dispatchNextMessageOnSystemQueue (false);
-    }
-    const auto elapsed = (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
-
+    const auto shares = cpuShares (seconds * 1000, tick);
     std::printf ("CPU, %s over %d s (%% of one core):\n", title, seconds);
-    double total = 0.0;
-    for (const auto& [pid, entry] : before)
-    {
-        const auto share = (cpuSeconds (pid) - entry.second) / elapsed * 100.0;
-        total += share;
-        std::printf ("  %-24s %6.1f\n", entry.first.c_str(), share);
-    }
-    std::printf ("  %-24s %6.1f\n", "all", total);
+    for (auto& share : shares)
+        std::printf ("  %-24s %6.1f\n", share.process.name.c_str(), share.percent);
+    std::printf ("  %-24s %6.1f\n", "all", totalPercent (shares));
+    return totalPercent (shares);
 }
 } // namespace
 
-// Usage: editor_bench [--paint] [helper program, default the one built beside it]
-// --paint measures only what an open editor burns and paints, without the openings and memory.
+//==============================================================================
+// What windows nobody sees cost, and how soon each shows its page again: the editor shown,
+// minimised through the window manager, and hidden by a host's window above it (as a host hides
+// a closed plug-in window and keeps its editor); then, with the editor hidden, the pop-out shown
+// and minimised. Minimising needs a window manager (scripts/editor-bench.sh runs openbox).
+TesselQuillonEditor* openIn (std::unique_ptr<TesselQuillonEditor>& editor, TesselQuillonProcessor& processor, Pages& pages,
+                             void* hostWindow)
+{
+    editor = std::make_unique<TesselQuillonEditor> (processor, PageConnection::TestHooks { nullptr, pages.provider() });
+    if (hostWindow != nullptr)
+    {
+        editor->addToDesktop (0, hostWindow);
+    }
+    else
+    {
+        editor->setTopLeftPosition (0, 0);
+        editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+    }
+    editor->setVisible (true);
+    pages.waitFor ("editor:ready", juce::Time::getMillisecondCounterHiRes());
+    pumpFor (3000);
+    return editor.get();
+}
+
+void printShownAgain (const char* what, double ms)
+{
+    if (ms < 0.0)
+        std::printf ("%s: the page did not show again within 20 s\n", what);
+    else
+        std::printf ("%s: the page on the screen %.0f ms after the window showed\n", what, ms);
+}
+
+void measureHiddenWindows (TesselQuillonProcessor& processor)
+{
+    constexpr int seconds = 15;
+    const bool managed = pumpUntil (windowManagerRuns, 10000);   // it starts beside this program
+    std::printf ("windows nobody sees%s\n", managed ? "" : " (no window manager: the minimised states are left out)");
+
+    Pages pages;
+    std::unique_ptr<TesselQuillonEditor> editor;
+    openIn (editor, processor, pages, nullptr);
+    printCpu ("the editor shown", seconds);
+    if (managed)
+    {
+        const auto before = screenImage (*editor);
+        minimiseAsTheUserWould (editor->getWindowHandle());
+        pumpUntil ([&] { return ! isViewable (editor->getWindowHandle()); }, 20000);
+        pumpFor (1000);
+        printCpu ("the editor minimised", seconds);
+        printShownAgain ("the editor restored", shownAgain (*editor, before, [&] { restoreAsATaskbarWould (editor->getWindowHandle()); }));
+    }
+    editor.reset();
+    pumpFor (1000);
+
+    HostWindow host (1280, 640);
+    pages = Pages {};
+    openIn (editor, processor, pages, host.handle());
+    {
+        const auto before = screenImage (*editor);
+        host.hide();
+        pumpUntil ([&] { return ! isViewable (editor->getWindowHandle()); }, 20000);
+        pumpFor (1000);
+        printCpu ("the editor hidden by its host", seconds);
+        printShownAgain ("the editor shown again by its host", shownAgain (*editor, before, [&] { host.show(); }));
+    }
+
+    if (managed)
+    {
+        editor->openSnapshotWindow();
+        auto& popOut = *editor->getSnapshotWindow();
+        pages.waitFor ("snapshot:ready", juce::Time::getMillisecondCounterHiRes());
+        pumpFor (3000);
+        host.hide();
+        pumpUntil ([&] { return ! isViewable (editor->getWindowHandle()); }, 20000);
+        pumpFor (1000);
+        printCpu ("the pop-out shown, the editor hidden by its host", seconds);
+        const auto before = screenImage (popOut);
+        minimiseAsTheUserWould (popOut.getWindowHandle());
+        pumpUntil ([&] { return ! isViewable (popOut.getWindowHandle()); }, 20000);
+        pumpFor (1000);
+        printCpu ("the pop-out minimised, the editor hidden by its host", seconds);
+        printShownAgain ("the pop-out restored", shownAgain (popOut, before, [&] { restoreAsATaskbarWould (popOut.getWindowHandle()); }));
+    }
+    editor.reset();
+    pumpFor (1000);
+}
+
+// Usage: editor_bench [--paint | --hidden] [helper program, default the one built beside it]
+// --paint measures only what an open editor burns and paints, without the openings and memory;
+// --hidden only what windows nobody sees cost and how soon they show again.
 int main (int argc, char** argv)
 {
     const bool paintOnly = argc > 1 && juce::String (argv[1]) == "--paint";
-    if (paintOnly)
+    const bool hiddenOnly = argc > 1 && juce::String (argv[1]) == "--hidden";
+    if (paintOnly || hiddenOnly)
     {
         --argc;
         ++argv;
@@ -295,6 +315,14 @@ int main (int argc, char** argv)
         editor->setVisible (true);
         return editor;
     };
+
+    if (hiddenOnly)
+    {
+        measureHiddenWindows (processor);
+        TesselPlatform::HelperProcess::setExecutableOverride ({});
+        dataHome.getFile().deleteRecursively();
+        return 0;
+    }
 
     const int openings = paintOnly ? 0 : 4;
     std::unique_ptr<TesselQuillonEditor> editor;
@@ -394,6 +422,11 @@ int main (int argc, char** argv)
     editor->openSnapshotWindow();
     pumpFor (8000);
     printMemory ("editor and pop-out open");
+    editor.reset();
+    measureHiddenWindows (processor);
+    editor = openEditor (pages);
+    editor->openSnapshotWindow();
+    pumpFor (8000);
 
     editor.reset();
     pumpFor (6000);
