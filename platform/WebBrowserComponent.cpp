@@ -323,19 +323,32 @@ public:
         stop();
     }
 
-    /** Loads the address; the first call starts the helper. A helper that cannot start then
-        leaves the component empty, as nothing was ever shown in it. */
+    /** Loads the address: at once when a helper was started, else when the first one starts
+        (startOnceInWindow). */
     void load (const juce::String& address)
     {
         pageAddress = address;
 
-        if (! startAttempted)
-        {
-            startAttempted = true;
-            startHelper();
-        }
+        if (startAttempted)
+            send (Protocol::encodeLoad (address));
+        else
+            startOnceInWindow();
+    }
 
-        send (Protocol::encodeLoad (address));
+    /** Starts the first helper, with the address loaded so far, once the component is in a
+        window. A host may make an editor only to ask whether there is one and delete it at
+        once, before it ever reaches a window (Ardour does so before each opening of an editor
+        it has deleted); such a component takes no helper, so the pool's spare waits for the
+        window that stays. A helper that cannot start leaves the component empty, as nothing
+        was ever shown in it. */
+    void startOnceInWindow()
+    {
+        if (startAttempted || pageAddress.isEmpty() || owner.getPeer() == nullptr)
+            return;
+
+        startAttempted = true;
+        if (startHelper())
+            send (Protocol::encodeLoad (pageAddress));
     }
 
     void send (std::string frame)
@@ -695,6 +708,11 @@ void WebBrowserComponent::paint (juce::Graphics& g)
 void WebBrowserComponent::resized()
 {
     session->updateEmbeddedWindow();
+}
+
+void WebBrowserComponent::parentHierarchyChanged()
+{
+    session->startOnceInWindow();
 }
 
 void WebBrowserComponent::visibilityChanged()

@@ -93,8 +93,8 @@ public:
     enum ColourIds
     {
         /** Painted wherever the page has not drawn (before it loads, or without a helper);
-            the page's own view starts from the colour set when the helper starts (on the
-            first goToURL). Black when not set. */
+            the page's own view starts from the colour set when the helper starts (see
+            goToURL). Black when not set. */
         backgroundColourId = 0x2d10a01
     };
 
@@ -102,9 +102,11 @@ public:
     explicit WebBrowserComponent (const Options& options);
     ~WebBrowserComponent() override;
 
-    /** Loads an address; the first call starts the helper. Only addresses under the resource
-        root are shown; navigation anywhere else and new windows are refused. Headers and post
-        data are accepted for the same shape as the framework's and ignored. */
+    /** Loads an address. The helper starts at the first call when the component is in a
+        window (on a peer), else once it is put in one: a component deleted before it reaches
+        a window never starts a helper. Only addresses under the resource root are shown;
+        navigation anywhere else and new windows are refused. Headers and post data are
+        accepted for the same shape as the framework's and ignored. */
     void goToURL (const juce::String& url,
                   const juce::StringArray* headers = nullptr,
                   const juce::MemoryBlock* postData = nullptr);
@@ -136,6 +138,7 @@ public:
     //==============================================================================
     void paint (juce::Graphics&) override;
     void resized() override;
+    void parentHierarchyChanged() override;
     void visibilityChanged() override;
     void colourChanged() override;
 

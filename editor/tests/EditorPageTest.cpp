@@ -377,9 +377,17 @@ TEST_F (EditorPage, OpeningAndClosingManyTimesLeavesNothingBehind)
     }
     EXPECT_TRUE (pumpUntil ([] { return runningHelpers() == 0; }, pageMs)) << runningHelpers() << " helpers left";
 
-    // The last one still works, on the helper the pool kept ready for it.
+    // The last one still works, on the helper the pool kept ready for it, also when the host
+    // first made editors and deleted them without a window, as Ardour does to ask whether
+    // there is one: those take no helper, so the spare is still there for the window.
     ASSERT_TRUE (pumpUntil ([] { return TesselPlatform::HelperPool::getSpareProcessId() != 0; }, pageMs));
     const auto spare = TesselPlatform::HelperPool::getSpareProcessId();
+    for (int i = 0; i < 2; ++i)
+    {
+        TesselQuillonEditor asked (processor, TesselQuillonEditor::TestHooks { nullptr, pages.provider() });
+        EXPECT_FALSE (asked.getWebView().isHelperRunning());
+    }
+    EXPECT_EQ (TesselPlatform::HelperPool::getSpareProcessId(), spare);
     const auto mark = pages.reports.size();
     processor.core.setSeqLength (9);
     auto editor = openEditor();

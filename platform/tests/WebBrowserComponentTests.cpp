@@ -738,6 +738,47 @@ TEST (HelperProcess, AHelperWhoseConnectionClosesAtOnceEndsQuietly)
     }
 }
 
+// A host may make a view only to ask whether there is one and delete it at once, before it
+// reaches a window (Ardour does so before each opening of an editor it has deleted). Such a
+// view starts no helper and leaves the spare to the next view, which takes it once it is put
+// in a window after its page was asked for.
+TEST (HelperPool, AViewOutsideAWindowStartsNoHelperAndLeavesTheSpare)
+{
+    namespace Pool = TesselPlatform::HelperPool;
+    auto keeper = std::make_unique<Pool::Keeper>();
+    {
+        Harness first ("first");
+        first.load();
+        ASSERT_TRUE (first.waitFor ("loaded"));
+    }
+    ASSERT_TRUE (pumpUntil ([] { return Pool::getSpareProcessId() != 0; }, viewMs));
+    const auto spare = Pool::getSpareProcessId();
+
+    const auto outOfItsWindow = [] (Harness& h) { h.window.removeChildComponent (h.browser.get()); };
+    for (int i = 0; i < 3; ++i)
+    {
+        Harness probe ("probe");
+        outOfItsWindow (probe);
+        probe.load();
+        EXPECT_FALSE (probe.browser->isHelperRunning());
+    }
+    pumpFor (300);
+    EXPECT_EQ (Pool::getSpareProcessId(), spare);
+    EXPECT_TRUE (processExists (spare)) << "the spare was ended by a view that never reached a window";
+
+    Harness next ("next");
+    outOfItsWindow (next);
+    next.load ("?second");
+    EXPECT_FALSE (next.browser->isHelperRunning());
+    next.window.addAndMakeVisible (*next.browser);
+    EXPECT_EQ (next.browser->getHelperProcessId(), spare);
+    ASSERT_TRUE (next.waitFor ("loaded"));
+    EXPECT_EQ (next.last ("loaded")["search"].toString(), "?second");
+    next.emit ("ping", 1);
+    EXPECT_TRUE (next.waitFor ("pong"));
+    keeper.reset();
+}
+
 TEST (WebBrowserComponent, TwoComponentsWorkIndependently)
 {
     Harness a ("first"), b ("second");
