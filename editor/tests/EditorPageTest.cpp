@@ -384,7 +384,7 @@ TEST_F (EditorPage, OpeningAndClosingManyTimesLeavesNothingBehind)
     const auto spare = TesselPlatform::HelperPool::getSpareProcessId();
     for (int i = 0; i < 2; ++i)
     {
-        TesselQuillonEditor asked (processor, TesselQuillonEditor::TestHooks { nullptr, pages.provider() });
+        TesselQuillonEditor asked (processor, PageConnection::TestHooks { nullptr, pages.provider() });
         EXPECT_FALSE (asked.getWebView().isHelperRunning());
     }
     EXPECT_EQ (TesselPlatform::HelperPool::getSpareProcessId(), spare);
