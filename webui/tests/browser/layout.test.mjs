@@ -197,9 +197,14 @@ test('while snapshots play the left rail\'s modifier buttons dim, active, idle o
         const cs = getComputedStyle(e);
         return [e.getAttribute('data-info-id'), { opacity: Number(cs.opacity), filter: cs.filter, pointer: cs.pointerEvents }];
     })));
-    // Waits out the dimming ease: every button at its resting look.
+    // Waits out the dimming ease: every button at its resting look, opacity and filter alike (the
+    // two ease together, and a loaded machine may catch them a hair before their end).
     const settled = (want) => h.page.waitForFunction((w) => [...document.querySelectorAll('[data-left-rail] [data-stack-button]')]
-        .every((e) => Math.abs(Number(getComputedStyle(e).opacity) - w[e.getAttribute('data-info-id')]) < 1e-3), want, { timeout: 20000 });
+        .every((e) => {
+            const look = w[e.getAttribute('data-info-id')];
+            const cs = getComputedStyle(e);
+            return !look || (Number(cs.opacity) === look.opacity && cs.filter === look.filter);
+        }), want, { timeout: 20000 });
     const engagedLook = { opacity: 0.4, filter: 'grayscale(0.62) brightness(0.92)', pointer: 'none' };
     const cases = [
         // title, document, minimal display, expected looks of the dimmed buttons and of SQWZ NOTES
@@ -222,7 +227,7 @@ test('while snapshots play the left rail\'s modifier buttons dim, active, idle o
             await settle();
         }
         try {
-            await settled({ ...Object.fromEntries(dimmed.map((id) => [id, want.opacity])), sqz_notes: squeeze.opacity });
+            await settled({ ...Object.fromEntries(dimmed.map((id) => [id, want])), sqz_notes: squeeze });
             const seen = await looks();
             for (const id of dimmed) assert.deepEqual(seen[id], want, `${title}: ${id}`);
             assert.deepEqual(seen.sqz_notes, squeeze, `${title}: SQWZ NOTES`);
