@@ -52,6 +52,7 @@ struct Helper
     // shows the plug's window (viewable: it and every window above it mapped).
     bool componentVisible = true;
     bool plugViewable = false;
+    bool plugWasViewable = false;   // until then the view stays mapped: see showViewWhileSeen
 };
 
 Helper helper;
@@ -232,8 +233,10 @@ void showViewWhileSeen()
     if (helper.view == nullptr)
         return;
 
-    // Child visibility maps and unmaps the view without a new layout of the plug.
-    const bool shown = helper.componentVisible && helper.plugViewable;
+    // Until its window first shows, the view stays mapped, as a new view always was: its page
+    // boots and draws as before, and the window opens on a drawn page. Child visibility maps
+    // and unmaps the view without a new layout of the plug.
+    const bool shown = helper.componentVisible && (helper.plugViewable || ! helper.plugWasViewable);
     if (gtk_widget_get_child_visible (GTK_WIDGET (helper.view)) != (gboolean) shown)
         gtk_widget_set_child_visible (GTK_WIDGET (helper.view), shown);
 }
@@ -241,6 +244,7 @@ void showViewWhileSeen()
 void checkViewable()
 {
     helper.plugViewable = plugIsViewable();
+    helper.plugWasViewable = helper.plugWasViewable || helper.plugViewable;
     showViewWhileSeen();
 }
 
