@@ -16,7 +16,7 @@ namespace
 // What a hidden window and everything its program started may use of one core (%), and over
 // how long that is measured.
 constexpr double hiddenCpuCeiling = 5.0;
-constexpr int hiddenCpuMs = 10000;
+constexpr int hiddenCpuMs = 15000;
 
 // Where a page's endless animations stand: how many run, how many are off the clock's grid of
 // half beats (each listed), and how far the document's timeline has fallen behind the page's

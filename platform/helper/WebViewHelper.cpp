@@ -456,26 +456,60 @@ WebKitWebView* createView (bool nativeIntegration)
     return view;
 }
 
-// Until the page draws, the plug and the view show the component's background colour, not
-// the theme's window colour: styled for every widget of this process, and set on the plug's
-// X window so that the server fills it before GTK draws anything. A spare gets its colour
-// again once it knows its window, before it is embedded.
+// What GTK draws in this process takes the page's colours from one style sheet, for the
+// screen: the plug and the view (by their name) show the component's background colour until
+// the page draws, not the theme's window colour; and the view's tooltips (the page's `title`s)
+// show on that background in a text colour readable on it. Nothing else is restyled: a rule
+// for every widget also reached the tooltip window and whatever else GTK shows for the view.
+//
+// The tooltip's colour is a background image rather than a background colour. GTK can make an
+// opaque CSS background colour the X background of a widget's window, which the X server
+// paints wherever it exposes the window before GTK has drawn into it: a box without text, for
+// as long as a busy helper takes to draw. An image never becomes the X background, so until
+// the tooltip is drawn the screen there keeps showing the page.
+constexpr const char* pageWidgetName = "tessel-page";
+
+std::string cssColour (const GdkRGBA& colour)
+{
+    gchar* text = gdk_rgba_to_string (&colour);
+    std::string result (text);
+    g_free (text);
+    return result;
+}
+
+// Most of the way to white on a dark background, to black on a light one.
+GdkRGBA textColourOn (const GdkRGBA& background)
+{
+    const auto luminance = 0.2126 * background.red + 0.7152 * background.green + 0.0722 * background.blue;
+    const auto target = luminance < 0.5 ? 1.0 : 0.0;
+    const auto towards = [target] (double channel) { return channel + (target - channel) * 0.8; };
+    return { towards (background.red), towards (background.green), towards (background.blue), 1.0 };
+}
+
+std::string pageStyleSheet (const GdkRGBA& background)
+{
+    const auto fill = cssColour (background);
+    return std::string ("#") + pageWidgetName + " { background-color: " + fill + "; background-image: none; }\n"
+         + "tooltip.background { background-color: transparent; background-image: linear-gradient(" + fill + ", " + fill + "); }\n"
+         + "tooltip label { color: " + cssColour (textColourOn (background)) + "; }\n";
+}
+
+// The style sheet above, and the colour set on the plug's X window so that the server fills
+// it before GTK draws anything. A spare gets its colour again once it knows its window, before
+// it is embedded.
 void applyBackground (const GdkRGBA& colour)
 {
-    gchar* rgb = gdk_rgba_to_string (&colour);
-    const std::string rule = std::string ("* { background-color: ") + rgb + "; background-image: none; }";
-    g_free (rgb);
-
     if (helper.backgroundStyle == nullptr)
     {
         helper.backgroundStyle = gtk_css_provider_new();
         gtk_style_context_add_provider_for_screen (gdk_screen_get_default(), GTK_STYLE_PROVIDER (helper.backgroundStyle),
                                                    GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
     }
-    gtk_css_provider_load_from_data (helper.backgroundStyle, rule.c_str(), -1, nullptr);
+    gtk_css_provider_load_from_data (helper.backgroundStyle, pageStyleSheet (colour).c_str(), -1, nullptr);
 
     if (helper.plug != nullptr)
     {
+        gtk_widget_set_name (helper.plug, pageWidgetName);
         gtk_widget_realize (helper.plug);
         G_GNUC_BEGIN_IGNORE_DEPRECATIONS
         gdk_window_set_background_rgba (gtk_widget_get_window (helper.plug), &colour);
@@ -483,7 +517,10 @@ void applyBackground (const GdkRGBA& colour)
     }
 
     if (helper.view != nullptr)
+    {
+        gtk_widget_set_name (GTK_WIDGET (helper.view), pageWidgetName);
         webkit_web_view_set_background_color (helper.view, &colour);
+    }
 }
 
 void sendReady()

@@ -4,6 +4,7 @@
 #include "platform/HelperPool.h"
 #include "platform/HelperProcess.h"
 #include "platform/WebBrowserComponent.h"
+#include "platform/tests/PopupWindowProbe.h"
 #include "platform/tests/ScreenAndProcessProbes.h"
 
 #include <juce_gui_extra/juce_gui_extra.h>
@@ -14,20 +15,22 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <fcntl.h>
+#include <map>
 #include <spawn.h>
 #include <string>
 #include <sys/socket.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <thread>
 #include <vector>
 
 extern char** environ;
-#include <thread>
 
 namespace juce
 {
@@ -180,6 +183,15 @@ if (location.search.indexOf ("live") >= 0) {
 send ("loaded", { search: location.search, href: location.href });
 </script></body></html>)HTML";
 
+// A page with a `title` on one element, over stripes that no box of one colour could pass for.
+const char* const tooltipPage = R"HTML(<!doctype html>
+<html><head><meta charset="utf-8"><title>tooltip</title></head>
+<body style="margin:0; height:100vh; background:repeating-linear-gradient(#16140f 0 3px, #4a4236 3px 6px)">
+<div style="position:absolute; left:40px; top:40px; width:260px; height:60px; background:#2a251c"
+     title="Permanently dismiss this workflow tour &#8212; re-open it anytime with the floating ? WORKFLOW button"></div>
+<script>window.__JUCE__.backend.emitEvent ("loaded", { search: location.search, href: location.href });</script>
+</body></html>)HTML";
+
 struct Harness
 {
     explicit Harness (juce::String tagIn = "page", juce::Colour background = juce::Colour (0xff16140f))
@@ -230,6 +242,8 @@ struct Harness
 
         if (path == "index.html" || path == "second.html")
             return bytesOf (testPage, "text/html");
+        if (path == "tooltip.html")
+            return bytesOf (tooltipPage, "text/html");
         if (path == "data.json")
             return bytesOf ("{\"tag\":\"" + tag + "\"}", "application/json");
         return std::nullopt;
@@ -375,6 +389,55 @@ struct HelperOverride
     void end() { TesselPlatform::HelperProcess::setExecutableOverride ({}); }
 };
 
+/** The share of pixels of two images of one size that are the same, give or take a shade. */
+double shareAlike (const juce::Image& a, const juce::Image& b)
+{
+    int same = 0;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            same += closeTo (a.getPixelAt (x, y), b.getPixelAt (x, y)) ? 1 : 0;
+    return (double) same / std::max (1, a.getWidth() * a.getHeight());
+}
+
+juce::Colour mostCommonColour (const juce::Image& image)
+{
+    std::map<juce::uint32, int> counts;
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            ++counts[image.getPixelAt (x, y).getARGB()];
+    const auto most = std::max_element (counts.begin(), counts.end(), [] (auto& a, auto& b) { return a.second < b.second; });
+    return most != counts.end() ? juce::Colour (most->first) : juce::Colour();
+}
+
+/** The contrast ratio of two colours as the web's accessibility guidelines define it (1 to 21;
+    4.5 is what they ask of text). */
+double contrastRatio (juce::Colour a, juce::Colour b)
+{
+    const auto luminance = [] (juce::Colour c) {
+        const auto linear = [] (juce::uint8 v) {
+            const auto s = v / 255.0;
+            return s <= 0.04045 ? s / 12.92 : std::pow ((s + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * linear (c.getRed()) + 0.7152 * linear (c.getGreen()) + 0.0722 * linear (c.getBlue());
+    };
+    const auto la = luminance (a), lb = luminance (b);
+    return (std::max (la, lb) + 0.05) / (std::min (la, lb) + 0.05);
+}
+
+/** Pixels readable as text on `background`: their contrast with it is at least 4.5, and, when
+    `lighter`, they are lighter than it (a light text on a dark background). */
+int textPixels (const juce::Image& image, juce::Colour background, bool lighter = false)
+{
+    int count = 0;
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+        {
+            const auto p = image.getPixelAt (x, y);
+            count += contrastRatio (p, background) >= 4.5 && (! lighter || p.getPerceivedBrightness() > background.getPerceivedBrightness()) ? 1 : 0;
+        }
+    return count;
+}
+
 double secondsSince (Clock::time_point t)
 {
     return std::chrono::duration<double> (Clock::now() - t).count();
@@ -476,6 +539,73 @@ TEST (WebBrowserComponent, WherePageDrawsNothingTheBackgroundColourShows)
     pumpFor (1500);
     EXPECT_TRUE (closeTo (screenColourAt (*h.browser, { 160, 120 }), background))
         << screenColourAt (*h.browser, { 160, 120 }).toDisplayString (false);
+}
+
+// A `title` on the page shows in the helper's own GTK tooltip window: on the page's background
+// colour, in a text colour readable on it. Until the helper has drawn that window, the screen
+// there shows what the X server paints when it maps it; that must not be a box of one colour
+// without text, which is what a person sees for as long as a busy helper takes to draw. So the
+// helper is held (stopped) while it maps the window (PopupWindowProbe), and the screen there
+// must still show the page.
+TEST (WebBrowserComponent, ATitleShowsInATooltipOfThePageColoursAndNeverAsABoxWithoutText)
+{
+    const juce::Colour background (0xff16140f), stripe (0xff4a4236);
+    Harness h ("page", background);
+    h.window.setBounds (60, 60, 640, 360);
+    h.browser->setBounds (h.window.getLocalBounds());
+    h.browser->goToURL (WebBrowserComponent::getResourceProviderRoot() + "tooltip.html");
+    ASSERT_TRUE (h.waitFor ("loaded"));
+    ASSERT_TRUE (pumpUntil ([&] {
+        const auto strip = ScreenAndProcessProbes::screenImage (h.browser->localAreaToGlobal (juce::Rectangle<int> (400, 200, 1, 6)));
+        bool sawBackground = false, sawStripe = false;
+        for (int y = 0; y < strip.getHeight(); ++y)
+        {
+            sawBackground = sawBackground || closeTo (strip.getPixelAt (0, y), background);
+            sawStripe = sawStripe || closeTo (strip.getPixelAt (0, y), stripe);
+        }
+        return sawBackground && sawStripe;
+    }, viewMs)) << "the page never showed";
+
+    const auto screen = juce::Desktop::getInstance().getDisplays().getTotalBounds (true);
+    const auto before = ScreenAndProcessProbes::screenImage (screen);
+    const auto titled = h.browser->localPointToGlobal (juce::Point<int> (170, 70));
+
+    // Rests of the pointer on the element, until one tooltip is caught before it was drawn
+    // (a window the helper mapped only after it went on again is drawn by then).
+    std::unique_ptr<PopupWindowProbe> probe;
+    for (int rest = 0; rest < 4 && (probe == nullptr || ! probe->caughtBeforeDrawn()); ++rest)
+    {
+        movePointerTo (h.browser->localPointToGlobal (juce::Point<int> (500, 300)));
+        pumpFor (300);
+        probe = std::make_unique<PopupWindowProbe> (h.browser->getHelperProcessId());
+        movePointerTo (titled);
+        pumpFor (50);
+        movePointerTo (titled + juce::Point<int> (1, 0));
+        pumpUntil ([&] { return probe->poll(); }, 10000);
+    }
+    ASSERT_TRUE (probe->caught()) << "no tooltip showed";
+    ASSERT_TRUE (probe->caughtBeforeDrawn()) << "no tooltip was caught before the helper drew it";
+    EXPECT_TRUE (probe->isTooltip());
+    const auto area = probe->bounds();
+    ASSERT_TRUE (screen.contains (area)) << area.toString();
+
+    const auto beneath = before.getClippedImage (area - screen.getPosition());
+    const auto alike = shareAlike (probe->undrawn(), beneath);
+    EXPECT_GT (alike, 0.95) << "before the helper drew it, the " << area.toString() << " tooltip showed "
+                            << mostCommonColour (probe->undrawn()).toDisplayString (false) << " over "
+                            << juce::roundToInt ((1.0 - alike) * 100) << "% of it instead of the page beneath";
+
+    // Drawn: the page's background, and readable text lighter than it.
+    juce::Image drawn;
+    ASSERT_TRUE (pumpUntil ([&] { drawn = ScreenAndProcessProbes::screenImage (area); return textPixels (drawn, mostCommonColour (drawn)) >= 200; }, 20000))
+        << "the tooltip never showed text; mostly " << mostCommonColour (drawn).toDisplayString (false);
+    const auto fill = mostCommonColour (drawn);
+    EXPECT_TRUE (closeTo (fill, background)) << fill.toDisplayString (false);
+    const auto readable = textPixels (drawn, fill), light = textPixels (drawn, fill, true);
+    EXPECT_EQ (light, readable) << "text darker than the background";
+    std::printf ("tooltip %s: %d text pixels on %s\n", area.toString().toRawUTF8(), readable, fill.toDisplayString (false).toRawUTF8());
+
+    movePointerTo ({ 0, 0 });
 }
 
 TEST (WebBrowserComponent, BurstsKeepTheirOrderBothWays)
