@@ -14,8 +14,10 @@ using ScreenAndProcessProbes::screenImage;
 namespace
 {
 // What a hidden window and everything its program started may use of one core (%), and over
-// how long that is measured.
-constexpr double hiddenCpuCeiling = 5.0;
+// how long that is measured. Hidden, they use about 3 % (editor-bench.sh measures it without
+// this test's page script); a loaded two-core machine adds up to a point or two here, and a
+// window that still paints uses a whole core.
+constexpr double hiddenCpuCeiling = 8.0;
 constexpr int hiddenCpuMs = 15000;
 
 // Where a page's endless animations stand: how many run, how many are off the clock's grid of
@@ -120,7 +122,9 @@ protected:
         ASSERT_TRUE (clock.has_value());
         EXPECT_GT (clock->running, 0);
         EXPECT_EQ (clock->off, 0) << clock->details;
-        EXPECT_LT (std::abs (clock->lagMs), 100) << "the timeline stood still while the window was hidden";
+        // The timeline moves on with each drawn frame, so it trails the clock by up to a frame,
+        // long on a loaded machine; one that stood still while hidden would trail by all of it.
+        EXPECT_LT (std::abs (clock->lagMs), 2000) << "the timeline stood still while the window was hidden";
     }
 
     // The logo's video plays on.

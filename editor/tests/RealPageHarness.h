@@ -42,7 +42,8 @@ constexpr const char* testScript = R"JS(<script>
     var cells = e.detail ? e.detail.length : -1;
     requestAnimationFrame(function () { window.__e2eReport("pattern:" + cells); });
   });
-  var padsShown = setInterval(function () {
+  // The snapshot view draws no pads, so only the editor's page looks for them.
+  var padsShown = page !== "editor" ? null : setInterval(function () {
     var pads = document.querySelectorAll("svg[data-cluster] rect[data-step]").length;
     if (pads > 0) { clearInterval(padsShown); window.__e2eReport("pads:" + pads); }
   }, 20);
