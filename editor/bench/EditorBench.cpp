@@ -152,14 +152,6 @@ struct Pages
 };
 
 //==============================================================================
-// This process and every living process below it.
-std::vector<ScreenAndProcessProbes::Process> family()
-{
-    auto all = ScreenAndProcessProbes::descendants ((int) getpid());
-    all.insert (all.begin(), { (int) getpid(), "program" });
-    return all;
-}
-
 long rollupKilobytes (int pid, const std::string& field)
 {
     std::ifstream rollup ("/proc/" + std::to_string (pid) + "/smaps_rollup");
@@ -174,7 +166,7 @@ void printMemory (const char* title)
 {
     std::printf ("memory, %s (MB):\n", title);
     long totalPss = 0;
-    for (const auto& p : family())
+    for (const auto& p : ScreenAndProcessProbes::thisProgram())
     {
         const auto rss = rollupKilobytes (p.pid, "Rss"), pss = rollupKilobytes (p.pid, "Pss");
         totalPss += pss;

@@ -276,8 +276,8 @@ struct CpuShare
 inline std::vector<CpuShare> cpuShares (int ms, const std::function<void()>& tick = {})
 {
     using namespace ScreenAndProcessProbes;
-    std::vector<std::pair<Process, double>> before { { { (int) getpid(), "program" }, cpuSeconds ((int) getpid()) } };
-    for (auto& process : descendants ((int) getpid()))
+    std::vector<std::pair<Process, double>> before;
+    for (auto& process : thisProgram())
         before.emplace_back (process, cpuSeconds (process.pid));
 
     const auto start = juce::Time::getMillisecondCounterHiRes();

@@ -111,6 +111,13 @@ std::vector<Process> descendants (int root)
     return found;
 }
 
+std::vector<Process> thisProgram()
+{
+    auto all = descendants ((int) getpid());
+    all.insert (all.begin(), { (int) getpid(), "program" });
+    return all;
+}
+
 double cpuSeconds (int pid)
 {
     const auto stat = readStat (pid);

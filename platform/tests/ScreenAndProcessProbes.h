@@ -32,6 +32,9 @@ struct Process
 /** Every living process below `root`, children before grandchildren. */
 std::vector<Process> descendants (int root);
 
+/** This process (named "program") and every living process below it. */
+std::vector<Process> thisProgram();
+
 /** CPU time a process has used so far (user and system), in seconds; 0 once it has gone. */
 double cpuSeconds (int pid);
 } // namespace ScreenAndProcessProbes
