@@ -3,7 +3,8 @@
 #   tessel_add_gtest(<name> SOURCES ... [LIBS ...] [SANITIZE | LABELS ...])
 #     A GoogleTest executable whose cases CTest discovers when it runs. SANITIZE marks
 #     it for the second, sanitized build (label "sanitize", built by `sanitize_tests`).
-#     Cases labelled "display" run one at a time.
+#     Cases labelled "display" run one at a time; cases labelled "window_manager" run alone,
+#     each on a display of its own with a window manager.
 #   tessel_add_benchmark(<name> SOURCES ... [LIBS ...])
 #     A Google Benchmark executable; CTest runs it once, briefly, as a smoke test.
 
@@ -23,20 +24,21 @@ function(tessel_add_gtest name)
     endif()
     # Tests that put windows on the shared virtual display read pixels from it, so they
     # must not overlap with each other.
-    set(lock "")
+    set(sharing "")
     if("display" IN_LIST labels)
-        set(lock RESOURCE_LOCK display)
+        set(sharing RESOURCE_LOCK display)
     endif()
-    # Tests that need a window manager each run on a display of their own with one, one at a
-    # time, so that what they measure of a window's cost is its own.
+    # Tests that need a window manager each run on a display of their own with one, and with
+    # no other test beside them: they measure what windows cost, which other tests on the same
+    # cores would add to and stretch.
     if("window_manager" IN_LIST labels)
         set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${PROJECT_SOURCE_DIR}/scripts/with-window-manager.sh")
-        set(lock RESOURCE_LOCK window_manager)
+        set(sharing RUN_SERIAL TRUE)
     endif()
     gtest_discover_tests(${name}
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 60
-        PROPERTIES LABELS "${labels}" ${lock})
+        PROPERTIES LABELS "${labels}" ${sharing})
 endfunction()
 
 function(tessel_add_benchmark name)

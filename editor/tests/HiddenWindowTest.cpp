@@ -1,8 +1,8 @@
 // Windows nobody can see, on a display with a window manager (with-window-manager.sh): the
 // editor and the pop-out minimised through the window manager, and the editor in a host's
 // window that the host hides itself. Their pages then paint and animate nothing, so the
-// program and everything it started use next to nothing, while the pages still receive the
-// engine's changes. Shown again, each window shows its page within moments: the same page in
+// program and everything it started use a small fraction of what the same windows cost shown,
+// while the pages still receive the engine's changes. Shown again, each window shows its page within moments: the same page in
 // the same web process, in the same state, with the engine's latest values, and with its
 // endless animations on the page's clock.
 
@@ -13,11 +13,13 @@ using ScreenAndProcessProbes::screenImage;
 
 namespace
 {
-// What a hidden window and everything its program started may use of one core (%), and over
-// how long that is measured. Hidden, they use about 3 % (editor-bench.sh measures it without
-// this test's page script); a loaded two-core machine adds up to a point or two here, and a
-// window that still paints uses a whole core.
-constexpr double hiddenCpuCeiling = 8.0;
+// What windows nobody sees cost, against what the same windows cost shown, measured in the same
+// run. Shown, the editor's page repaints about a core's worth; a hidden window that still paints
+// costs about as much, one that paints nothing a few percent of one core (editor-bench.sh has
+// the quiet figures). A busy machine stretches both figures alike, and the idle ones at most
+// two- or threefold, so a third of the shown cost stays far from both states under any load.
+constexpr double hiddenShareOfShownCeiling = 1.0 / 3.0;
+constexpr int shownCpuMs = 5000;
 constexpr int hiddenCpuMs = 15000;
 
 // Where a page's endless animations stand: how many run, how many are off the clock's grid of
@@ -64,18 +66,26 @@ protected:
         return Clock { fields[1].getIntValue(), fields[2].getIntValue(), fields[3].getIntValue(), fields[4].toStdString() };
     }
 
-    // Stops the pages' asking for commands and measures what everything uses of one core.
-    double hiddenCpu (const char* what)
+    // Stops the pages' asking for commands and measures what everything uses of one core over `ms`.
+    double cpuOver (const char* what, int ms)
     {
         for (auto* page : { "editor", "snapshot" })
-            pages.commands[page].push_back ("__e2eQuiet(" + std::to_string (hiddenCpuMs + 3000) + ");");
+            pages.commands[page].push_back ("__e2eQuiet(" + std::to_string (ms + 3000) + ");");
         pumpFor (1500);   // each page has taken its command by now, and the last requests are answered
-        const auto shares = cpuShares (hiddenCpuMs);
-        std::printf ("%s: %.1f %% of one core over %d s (", what, totalPercent (shares), hiddenCpuMs / 1000);
+        const auto shares = cpuShares (ms);
+        std::printf ("%s: %.1f %% of one core over %d s (", what, totalPercent (shares), ms / 1000);
         for (auto& share : shares)
             std::printf (" %s %.1f", share.process.name.c_str(), share.percent);
         std::printf (" )\n");
         return totalPercent (shares);
+    }
+
+    // What the windows cost hidden, against what they cost shown.
+    void expectHiddenCostsAFractionOfShown (double shownPercent, double hiddenPercent)
+    {
+        std::printf ("hidden: %.0f %% of what the same windows cost shown\n", 100.0 * hiddenPercent / shownPercent);
+        EXPECT_LT (hiddenPercent, shownPercent * hiddenShareOfShownCeiling)
+            << "hidden windows cost " << hiddenPercent << " % of one core, shown " << shownPercent << " %: they still paint";
     }
 
     // Where the editor's page shows the sequence length, on the screen.
@@ -158,6 +168,7 @@ TEST_F (HiddenWindow, MinimisedWindowsCostNothingAndComeBackAsTheyWere)
     for (auto* page : { "editor", "snapshot" })
         ASSERT_TRUE (pages.waitOnPage (page, "(window.__kept = 'before hiding') !== null"));
     pumpFor (2000);
+    const auto shownCpu = cpuOver ("editor and pop-out shown", shownCpuMs);
     const auto editorBefore = screenImage (*editor);
     const auto popOutBefore = screenImage (popOut);
     keepScreenshot (editor->getScreenBounds(), "hidden-editor-before.png");
@@ -176,7 +187,7 @@ TEST_F (HiddenWindow, MinimisedWindowsCostNothingAndComeBackAsTheyWere)
         ASSERT_TRUE (pages.waitOnPage (page, "document.visibilityState === 'hidden'")) << page;
     // The component's own visibility is untouched: the pages still receive what the timer sends.
     EXPECT_TRUE (editor->getWebView().isVisible());
-    EXPECT_LT (hiddenCpu ("editor and pop-out minimised"), hiddenCpuCeiling);
+    expectHiddenCostsAFractionOfShown (shownCpu, cpuOver ("editor and pop-out minimised", hiddenCpuMs));
     engineMovesOn();
     for (auto* page : { "editor", "snapshot" })
         ASSERT_TRUE (pages.waitOnPage (page, "window.QuillState && QuillState.seqLength === 7 && document.visibilityState === 'hidden'")) << page;
@@ -212,6 +223,7 @@ TEST_F (HiddenWindow, AnEditorWhoseHostHidesItsWindowCostsNothingAndComesBack)
     ASSERT_TRUE (pages.waitOnPage ("editor", "(window.__kept = 'before hiding') !== null"));
     ASSERT_TRUE (pumpUntil ([&] { return isViewable (editor->getWindowHandle()); }, 20000));
     pumpFor (2000);
+    const auto shownCpu = cpuOver ("editor shown in its host window", shownCpuMs);
     const auto windowBefore = screenImage (*editor);
     const auto seqLength = seqLengthOnScreen (*editor);
     ASSERT_FALSE (seqLength.isEmpty());
@@ -222,7 +234,7 @@ TEST_F (HiddenWindow, AnEditorWhoseHostHidesItsWindowCostsNothingAndComesBack)
     host.hide();
     ASSERT_TRUE (pumpUntil ([&] { return ! isViewable (editor->getWindowHandle()); }, 20000));
     ASSERT_TRUE (pages.waitOnPage ("editor", "document.visibilityState === 'hidden'"));
-    EXPECT_LT (hiddenCpu ("editor in a hidden host window"), hiddenCpuCeiling);
+    expectHiddenCostsAFractionOfShown (shownCpu, cpuOver ("editor in a hidden host window", hiddenCpuMs));
     engineMovesOn();
     ASSERT_TRUE (pages.waitOnPage ("editor", "window.QuillState && QuillState.seqLength === 7"));
 
