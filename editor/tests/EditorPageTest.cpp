@@ -14,6 +14,7 @@
 
 using namespace EditorTests;
 using ScreenAndProcessProbes::zombieChildren;
+using namespace RecoveryTimes;
 
 namespace
 {
@@ -150,8 +151,9 @@ TEST_F (EditorPage, APageWhoseProcessEndsComesBackWithTheEnginesState)
 
 // The pages of the editor and the pop-out whose web processes end again and again (both killed
 // every 3 s): three reloads come at once; after the fourth stop each window shows, on its own
-// background, that its page stopped and when it comes back; then both pages come back with the
-// engine's state, live, and drive the engine. The engine's state version does not move.
+// background, that its page stopped and when it comes back; when that wait is over both pages
+// come back with the engine's state, live, and drive the engine. The engine's state version
+// does not move.
 TEST_F (EditorPage, PagesThatKeepStoppingSayWhenTheyComeBackAndDo)
 {
     auto editor = openEditorAndPopOut();
@@ -166,7 +168,7 @@ TEST_F (EditorPage, PagesThatKeepStoppingSayWhenTheyComeBackAndDo)
     WebBrowserComponent* views[] { &editor->getWebView(), &popOut.getWebView() };
     const int helpers[] { views[0]->getHelperProcessId(), views[1]->getHelperProcessId() };
     int hits[] { 0, 0 };
-    double lastKill = 0.0;
+    double lastKill = 0.0, fourthKill = 0.0;
     size_t mark = 0;
     for (int kill = 1; kill <= 5; ++kill)
     {
@@ -180,7 +182,8 @@ TEST_F (EditorPage, PagesThatKeepStoppingSayWhenTheyComeBackAndDo)
 
         if (kill == 4)
         {
-            ASSERT_TRUE (pumpUntil ([&] { return views[0]->getWaitingMessage().isNotEmpty() && views[1]->getWaitingMessage().isNotEmpty(); }, 2500));
+            fourthKill = lastKill;
+            ASSERT_TRUE (pumpUntil ([&] { return views[0]->getWaitingMessage().isNotEmpty() && views[1]->getWaitingMessage().isNotEmpty(); }, stopNoticedMs));
             for (auto* view : views)
                 EXPECT_TRUE (view->getWaitingMessage().startsWith ("The page stopped. Trying again in ")) << view->getWaitingMessage();
             pumpFor (300);
@@ -209,11 +212,18 @@ TEST_F (EditorPage, PagesThatKeepStoppingSayWhenTheyComeBackAndDo)
     EXPECT_GE (hits[0], 4);
     EXPECT_GE (hits[1], 4);
 
-    ASSERT_TRUE (pages.waitFor ("editor", "fullState:12", mark, msLeftOf (lastKill, recoveryMs)));
-    ASSERT_TRUE (pages.waitFor ("snapshot", "fullState:12", mark, msLeftOf (lastKill, recoveryMs)));
-    EXPECT_TRUE (pixelsChange (*editor, msLeftOf (lastKill, recoveryMs)));
-    std::printf ("five kills 3 s apart: both pages back, the editor's moving, %.1f s after the last\n",
-                 (juce::Time::getMillisecondCounterHiRes() - lastKill) / 1000.0);
+    // The windows try again when the wait they showed is over (the fifth stop came during it);
+    // the pages then take as long to boot as the machine lets them.
+    ASSERT_TRUE (pumpUntil ([&] { return views[0]->getWaitingMessage().isEmpty() && views[1]->getWaitingMessage().isEmpty(); },
+                            msLeftOf (fourthKill, slowTryLatestMs)))
+        << "still waiting " << (juce::Time::getMillisecondCounterHiRes() - fourthKill) / 1000.0 << " s after the fourth stop";
+    const auto triedAt = juce::Time::getMillisecondCounterHiRes();
+    EXPECT_GE (triedAt - fourthKill, slowTryEarliestMs) << "tried again before the wait was over";
+    ASSERT_TRUE (pages.waitFor ("editor", "fullState:12", mark));
+    ASSERT_TRUE (pages.waitFor ("snapshot", "fullState:12", mark));
+    EXPECT_TRUE (pixelsChange (*editor, pageMs));
+    std::printf ("five kills 3 s apart: tried again %.1f s after the fourth, both pages back and the editor's moving %.1f s after that\n",
+                 (triedAt - fourthKill) / 1000.0, (juce::Time::getMillisecondCounterHiRes() - triedAt) / 1000.0);
     for (int v = 0; v < 2; ++v)
     {
         EXPECT_TRUE (views[v]->getWaitingMessage().isEmpty());
@@ -238,9 +248,9 @@ TEST_F (EditorPage, PagesThatKeepStoppingSayWhenTheyComeBackAndDo)
 }
 
 // A helper killed under the editor, then one under the pop-out: each is reaped (no zombie
-// child) and its window takes the spare helper the pool keeps ready and loads its page again,
-// with the engine's state and live, within 20 s. The engine's state version does not move, and
-// both pages drive the engine afterwards.
+// child) and its window, without a wait, takes the spare helper the pool keeps ready and loads
+// its page again, with the engine's state and live. The engine's state version does
+// not move, and both pages drive the engine afterwards.
 TEST_F (EditorPage, AKilledHelperIsReapedAndItsWindowComesBackOnTheSpare)
 {
     auto editor = openEditorAndPopOut();
@@ -261,22 +271,27 @@ TEST_F (EditorPage, AKilledHelperIsReapedAndItsWindowComesBackOnTheSpare)
         const auto killed = juce::Time::getMillisecondCounterHiRes();
         ::kill (helper, SIGKILL);
 
-        ASSERT_TRUE (pages.waitFor (page, "fullState:12", mark, recoveryMs));
+        bool waited = false;
+        ASSERT_TRUE (pumpUntil ([&] {
+            waited = waited || view->getWaitingMessage().isNotEmpty();
+            return pages.find (page, "fullState:12", mark).has_value();
+        }, pageMs));
+        EXPECT_FALSE (waited) << "the window waited to try again";
         EXPECT_EQ (view->getHelperProcessId(), spare);
         EXPECT_TRUE (view->getWaitingMessage().isEmpty());
         if (page == "editor")
         {
-            EXPECT_TRUE (pixelsChange (*window, msLeftOf (killed, recoveryMs)));
+            EXPECT_TRUE (pixelsChange (*window, pageMs));
         }
         else
         {
             // The snapshot view holds still; it redraws what its own page stores.
-            ASSERT_TRUE (pages.waitOnPage (page, "document.querySelector('[data-quill-scan][data-ready=\"1\"]') !== null", msLeftOf (killed, recoveryMs)));
+            ASSERT_TRUE (pages.waitOnPage (page, "document.querySelector('[data-quill-scan][data-ready=\"1\"]') !== null", pageMs));
             EXPECT_EQ (processor.core.stateVersion.load(), stateVersion);
             const auto before = screenImage (*window);
             pages.commands[page].push_back ("QuillBridge.send('snapStore', { idx: 3 });");
-            ASSERT_TRUE (pumpUntil ([&] { return processor.core.snapHas[3] == 1; }, msLeftOf (killed, recoveryMs)));
-            EXPECT_TRUE (pumpUntil ([&] { return differingPixels (before, screenImage (*window)) > 100; }, msLeftOf (killed, recoveryMs)));
+            ASSERT_TRUE (pumpUntil ([&] { return processor.core.snapHas[3] == 1; }, pageMs));
+            EXPECT_TRUE (pumpUntil ([&] { return differingPixels (before, screenImage (*window)) > 100; }, pageMs));
         }
         std::printf ("%s: killed helper, the page back and live %.1f s later\n", page.c_str(),
                      (juce::Time::getMillisecondCounterHiRes() - killed) / 1000.0);

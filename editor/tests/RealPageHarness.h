@@ -8,6 +8,7 @@
 #include "TesselQuillonProcessor.h"
 #include "platform/HelperPool.h"
 #include "platform/HelperProcess.h"
+#include "platform/tests/RecoveryTimes.h"
 #include "platform/tests/ScreenAndProcessProbes.h"
 #include "webui/ResourceProvider.h"
 
@@ -260,9 +261,6 @@ inline void keepScreenshot (juce::Rectangle<int> area, const char* name)
 
 // The sequence length the editor's page shows.
 inline const std::string seqLengthShown = "document.querySelector('[data-info-id=\"seq_len\"] [data-value]').textContent";
-
-// The pages are brought back within this long of the stop that the test waits out.
-constexpr int recoveryMs = 20000;
 
 // What this process and each process below it used of one core (%) over `ms`, with the message
 // loop running and `tick` called between messages. The loop blocks for each next message (the

@@ -5,6 +5,7 @@
 #include "platform/HelperProcess.h"
 #include "platform/WebBrowserComponent.h"
 #include "platform/tests/PopupWindowProbe.h"
+#include "platform/tests/RecoveryTimes.h"
 #include "platform/tests/ScreenAndProcessProbes.h"
 
 #include <juce_gui_extra/juce_gui_extra.h>
@@ -729,7 +730,7 @@ TEST (WebBrowserComponent, APageWhoseWebProcessEndsIsLoadedAgain)
 // A page whose web process ends again and again (killed every 3 s): the first three stops are
 // reloaded at once; the fourth within 30 s waits 10 s, and meanwhile the component shows, on its
 // own background, that the page stopped and when it comes back, instead of the dead page's
-// last frame. Then the page comes back, in the same helper.
+// last frame. When that wait is over the page comes back, in the same helper.
 TEST (WebBrowserComponent, APageThatKeepsStoppingWaitsBetweenTriesAndSaysSo)
 {
     const juce::Colour background (0xff16140f);
@@ -739,7 +740,7 @@ TEST (WebBrowserComponent, APageThatKeepsStoppingWaitsBetweenTriesAndSaysSo)
 
     int hits = 0;
     bool messageWhileFast = false;
-    Clock::time_point lastKill;
+    Clock::time_point lastKill, fourthKill;
     for (int kill = 1; kill <= 5; ++kill)
     {
         hits += killWebProcesses (helper);
@@ -750,10 +751,11 @@ TEST (WebBrowserComponent, APageThatKeepsStoppingWaitsBetweenTriesAndSaysSo)
         const auto nextKill = lastKill + std::chrono::seconds (3);
         if (kill == 4)
         {
+            fourthKill = lastKill;
             // The screen shows the message on the background, not the page's last frame.
-            ASSERT_TRUE (pumpUntil ([&] { return h.browser->getWaitingMessage().isNotEmpty(); }, 2500));
+            ASSERT_TRUE (pumpUntil ([&] { return h.browser->getWaitingMessage().isNotEmpty(); }, RecoveryTimes::stopNoticedMs));
             EXPECT_TRUE (h.browser->getWaitingMessage().startsWith ("The page stopped. Trying again in ")) << h.browser->getWaitingMessage();
-            EXPECT_TRUE (pumpUntil ([&] { return showsMessageOnBackground (*h.browser, background); }, 2500));
+            EXPECT_TRUE (pumpUntil ([&] { return showsMessageOnBackground (*h.browser, background); }, RecoveryTimes::stopNoticedMs));
         }
         // Three seconds between kills is what is tested; the message loop runs meanwhile.
         pumpUntil ([&] {
@@ -764,12 +766,18 @@ TEST (WebBrowserComponent, APageThatKeepsStoppingWaitsBetweenTriesAndSaysSo)
     EXPECT_GE (hits, 4) << "each of the first four kills found a web process";
     EXPECT_FALSE (messageWhileFast) << "a message while the page was still reloaded at once";
 
-    // Back within 20 s of the last kill: loaded again, drawing, the message gone.
+    // Tried again when the wait it showed is over (the fifth stop came during it): the message
+    // gone, then the page loaded again and drawing.
     const auto loadsBefore = h.count ("loaded");
-    ASSERT_TRUE (h.waitFor ("loaded", loadsBefore + 1, 20000));
-    EXPECT_TRUE (pageIsLive (*h.browser, std::max (1, (int) (20000 - secondsSince (lastKill) * 1000))))
-        << secondsSince (lastKill) << " s after the last kill";
-    std::printf ("five web process kills 3 s apart: the page live again %.1f s after the last\n", secondsSince (lastKill));
+    ASSERT_TRUE (pumpUntil ([&] { return h.browser->getWaitingMessage().isEmpty(); },
+                            std::max (1, RecoveryTimes::slowTryLatestMs - (int) (secondsSince (fourthKill) * 1000))))
+        << "still waiting " << secondsSince (fourthKill) << " s after the fourth stop";
+    const auto triedAfter = secondsSince (fourthKill);
+    EXPECT_GE (triedAfter * 1000, RecoveryTimes::slowTryEarliestMs) << "tried again before the wait was over";
+    ASSERT_TRUE (h.waitFor ("loaded", loadsBefore + 1));
+    EXPECT_TRUE (pageIsLive (*h.browser, viewMs));
+    std::printf ("five web process kills 3 s apart: tried again %.1f s after the fourth, the page live again %.1f s after that\n",
+                 triedAfter, secondsSince (fourthKill) - triedAfter);
     EXPECT_TRUE (h.browser->getWaitingMessage().isEmpty());
     EXPECT_EQ (h.browser->getHelperProcessId(), helper);
     h.emit ("ping", 1);
@@ -986,9 +994,12 @@ TEST (WebBrowserComponent, AKilledHelperIsReapedAndItsPageComesBackInANewOne)
     ::kill (pid, SIGKILL);
     const auto killed = Clock::now();
 
-    ASSERT_TRUE (h.waitFor ("loaded", 2, 20000));
+    // Tried again at once, without a wait, in a new helper.
+    bool waited = false;
+    ASSERT_TRUE (pumpUntil ([&] { waited = waited || h.browser->getWaitingMessage().isNotEmpty(); return h.count ("loaded") >= 2; }, viewMs));
+    EXPECT_FALSE (waited) << "the view waited to try again";
     EXPECT_EQ (h.last ("loaded")["search"].toString(), "?live");
-    EXPECT_TRUE (pageIsLive (*h.browser, std::max (1, (int) (20000 - secondsSince (killed) * 1000))));
+    EXPECT_TRUE (pageIsLive (*h.browser, viewMs));
     std::printf ("killed helper: the page live again %.1f s later\n", secondsSince (killed));
     EXPECT_TRUE (h.browser->isHelperRunning());
     EXPECT_NE (h.browser->getHelperProcessId(), pid);
@@ -1024,11 +1035,16 @@ TEST (WebBrowserComponent, AHelperThatCannotStartAgainIsTriedUntilItCan)
     pumpFor (200);
     EXPECT_EQ (h.count ("pong"), 0);
 
+    // The next try, at most one wait later, starts a helper: the message goes, the page comes back.
     missing.end();
     const auto helperBack = Clock::now();
-    ASSERT_TRUE (h.waitFor ("loaded", 2, 20000));
+    ASSERT_TRUE (pumpUntil ([&] { return h.browser->getWaitingMessage().isEmpty(); }, RecoveryTimes::slowTryLatestMs))
+        << "still waiting " << secondsSince (helperBack) << " s after the helper's file came back";
+    const auto triedAfter = secondsSince (helperBack);
+    ASSERT_TRUE (h.waitFor ("loaded", 2));
     EXPECT_TRUE (pageIsLive (*h.browser, viewMs));
-    std::printf ("helper file back: the page live again %.1f s later\n", secondsSince (helperBack));
+    std::printf ("helper file back: tried again %.1f s later, the page live again %.1f s after that\n",
+                 triedAfter, secondsSince (helperBack) - triedAfter);
     EXPECT_TRUE (h.browser->getWaitingMessage().isEmpty());
     EXPECT_TRUE (pumpUntil ([] { return zombieChildren().empty(); }, 5000)) << zombieChildren().size() << " zombies";
 }
