@@ -13,11 +13,12 @@ using ScreenAndProcessProbes::screenImage;
 
 namespace
 {
-// What windows nobody sees cost, against what the same windows cost shown, measured in the same
-// run. Shown, the editor's page repaints about a core's worth; a hidden window that still paints
-// costs about as much, one that paints nothing a few percent of one core (editor-bench.sh has
-// the quiet figures). A busy machine stretches both figures alike, and the idle ones at most
-// two- or threefold, so a third of the shown cost stays far from both states under any load.
+// What windows nobody sees cost is weighed against what the same windows cost shown, in the
+// same run and under the same load. Hidden, a window that still paints costs about what it
+// costs shown (the editor's page repaints about a core's worth), and one that paints nothing a
+// small fraction of it: 4-6 % on a quiet machine and on two cores shared with other work alike,
+// while its share of one core can double under such load. A third stays far from both. The quiet
+// figures are editor-bench.sh's.
 constexpr double hiddenShareOfShownCeiling = 1.0 / 3.0;
 constexpr int shownCpuMs = 5000;
 constexpr int hiddenCpuMs = 15000;
