@@ -89,6 +89,10 @@ struct TestPages
     std::vector<Report> reports;
     std::map<std::string, std::deque<std::string>> commands;
     std::vector<double> pageRequests;   // when each page document was asked for
+    // Where each page stands, for a wait that fails: how often its document was served, and
+    // when its test script last asked for anything (every 25 ms while it runs).
+    std::map<std::string, int> documentsServed;
+    std::map<std::string, double> lastHeardFrom;
 
     WebBrowserComponent::ResourceProvider provider()
     {
@@ -96,7 +100,10 @@ struct TestPages
         {
             const auto path = address.fromFirstOccurrenceOf (WebBrowserComponent::getResourceProviderRoot(), false, false);
             if (path.startsWith ("index.html"))
+            {
                 pageRequests.push_back (juce::Time::getMillisecondCounterHiRes());
+                ++documentsServed[path.contains ("view=snapshot") ? "snapshot" : "editor"];
+            }
             if (path.startsWith ("__e2e/"))
                 return answer (path);
 
@@ -125,6 +132,7 @@ struct TestPages
     {
         std::string script;
         const auto page = queryValue (path, "page");
+        lastHeardFrom[page] = juce::Time::getMillisecondCounterHiRes();
         if (path.startsWith ("__e2e/report"))
             reports.push_back ({ page, queryValue (path, "what"), juce::Time::getMillisecondCounterHiRes() });
         else if (auto& queue = commands[page]; ! queue.empty())
@@ -147,7 +155,26 @@ struct TestPages
 
     bool waitFor (const std::string& page, const std::string& prefix, size_t fromIndex = 0, int timeoutMs = pageMs)
     {
-        return pumpUntil ([&] { return find (page, prefix, fromIndex).has_value(); }, timeoutMs);
+        if (pumpUntil ([&] { return find (page, prefix, fromIndex).has_value(); }, timeoutMs))
+            return true;
+        std::printf ("no \"%s\" from the %s page within %.1f s: %s\n", prefix.c_str(), page.c_str(), timeoutMs / 1000.0,
+                     whereIs (page).c_str());
+        return false;
+    }
+
+    // Whether the page's document was served, whether its script still runs, what it last said.
+    std::string whereIs (const std::string& page) const
+    {
+        const auto served = documentsServed.find (page);
+        std::string text = "its document served " + std::to_string (served != documentsServed.end() ? served->second : 0) + " times";
+        if (const auto heard = lastHeardFrom.find (page); heard != lastHeardFrom.end())
+            text += ", its script last heard from " + std::to_string ((int) (juce::Time::getMillisecondCounterHiRes() - heard->second)) + " ms ago";
+        else
+            text += ", its script never heard from";
+        for (auto report = reports.rbegin(); report != reports.rend(); ++report)
+            if (report->page == page)
+                return text + ", its last report \"" + report->what + "\"";
+        return text + ", no report yet";
     }
 
     // Waits until the JavaScript expression holds on the page.
