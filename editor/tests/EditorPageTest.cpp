@@ -186,20 +186,31 @@ TEST_F (EditorPage, PagesThatKeepStoppingSayWhenTheyComeBackAndDo)
             ASSERT_TRUE (pumpUntil ([&] { return views[0]->getWaitingMessage().isNotEmpty() && views[1]->getWaitingMessage().isNotEmpty(); }, stopNoticedMs));
             for (auto* view : views)
                 EXPECT_TRUE (view->getWaitingMessage().startsWith ("The page stopped. Trying again in ")) << view->getWaitingMessage();
-            pumpFor (300);
-            keepScreenshot (bothWindows, "recovery-stopped.png");
-            // Away from the message, the windows show their own backgrounds, not a page.
-            for (auto [window, background] : { std::pair<juce::Component*, juce::Colour> { editor.get(), TesselQuillonEditor::backgroundColour },
-                                               std::pair<juce::Component*, juce::Colour> { &popOut, SnapshotPopOutWindow::backgroundColour } })
-            {
-                const auto shot = screenImage (*window);
-                for (auto [fx, fy] : { std::pair { 0.1f, 0.1f }, std::pair { 0.5f, 0.2f }, std::pair { 0.9f, 0.3f },
-                                       std::pair { 0.1f, 0.8f }, std::pair { 0.5f, 0.8f }, std::pair { 0.9f, 0.9f } })
+            // Away from the message, the windows show their own backgrounds, not a page, once
+            // they have repainted.
+            std::string notYet = "not looked at";
+            auto nextLook = 0.0;
+            const auto showBackgrounds = [&] {
+                if (juce::Time::getMillisecondCounterHiRes() < nextLook)
+                    return false;
+                nextLook = juce::Time::getMillisecondCounterHiRes() + 100.0;
+                notYet.clear();
+                for (auto [window, background] : { std::pair<juce::Component*, juce::Colour> { editor.get(), TesselQuillonEditor::backgroundColour },
+                                                   std::pair<juce::Component*, juce::Colour> { &popOut, SnapshotPopOutWindow::backgroundColour } })
                 {
-                    const auto seen = shot.getPixelAt ((int) (fx * (float) shot.getWidth()), (int) (fy * (float) shot.getHeight()));
-                    EXPECT_EQ (seen.getARGB(), background.withAlpha (1.0f).getARGB()) << seen.toDisplayString (false) << " at " << fx << "," << fy;
+                    const auto shot = screenImage (*window);
+                    for (auto [fx, fy] : { std::pair { 0.1f, 0.1f }, std::pair { 0.5f, 0.2f }, std::pair { 0.9f, 0.3f },
+                                           std::pair { 0.1f, 0.8f }, std::pair { 0.5f, 0.8f }, std::pair { 0.9f, 0.9f } })
+                    {
+                        const auto seen = shot.getPixelAt ((int) (fx * (float) shot.getWidth()), (int) (fy * (float) shot.getHeight()));
+                        if (seen.getARGB() != background.withAlpha (1.0f).getARGB())
+                            notYet += (seen.toDisplayString (false) + " at " + juce::String (fx) + "," + juce::String (fy) + "; ").toStdString();
+                    }
                 }
-            }
+                return notYet.empty();
+            };
+            EXPECT_TRUE (pumpUntil (showBackgrounds, stopNoticedMs)) << notYet;
+            keepScreenshot (bothWindows, "recovery-stopped.png");
         }
         else
         {
