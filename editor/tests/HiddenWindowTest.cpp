@@ -2,9 +2,9 @@
 // editor and the pop-out minimised through the window manager, and the editor in a host's
 // window that the host hides itself. Their pages then paint and animate nothing, so the
 // program and everything it started use a small fraction of what the same windows cost shown,
-// while the pages still receive the engine's changes. Shown again, each window shows its page within moments: the same page in
-// the same web process, in the same state, with the engine's latest values, and with its
-// endless animations on the page's clock.
+// while the pages still receive the engine's changes. Shown again, each window shows its page
+// within moments: the same page in the same web process, in the same state, with the engine's
+// latest values, and with its endless animations on the page's clock.
 
 #include "RealPageHarness.h"
 
