@@ -16,8 +16,8 @@ namespace
 // What windows nobody sees cost is weighed against what the same windows cost shown, in the
 // same run and under the same load. Hidden, a window that still paints costs about what it
 // costs shown (the editor's page repaints about a core's worth), and one that paints nothing a
-// small fraction of it: 4-6 % on a quiet machine and on two cores shared with other work alike,
-// while its share of one core can double under such load. A third stays far from both. The quiet
+// small fraction of it: 3-6 % on a quiet machine and 4-10 % on two cores shared with another test
+// run, while its share of one core doubles under such load. A third stays far from both. The quiet
 // figures are editor-bench.sh's.
 constexpr double hiddenShareOfShownCeiling = 1.0 / 3.0;
 constexpr int shownCpuMs = 5000;
