@@ -189,11 +189,7 @@ TEST_F (EditorPage, PagesThatKeepStoppingSayWhenTheyComeBackAndDo)
             // Away from the message, the windows show their own backgrounds, not a page, once
             // they have repainted.
             std::string notYet = "not looked at";
-            auto nextLook = 0.0;
             const auto showBackgrounds = [&] {
-                if (juce::Time::getMillisecondCounterHiRes() < nextLook)
-                    return false;
-                nextLook = juce::Time::getMillisecondCounterHiRes() + 100.0;
                 notYet.clear();
                 for (auto [window, background] : { std::pair<juce::Component*, juce::Colour> { editor.get(), TesselQuillonEditor::backgroundColour },
                                                    std::pair<juce::Component*, juce::Colour> { &popOut, SnapshotPopOutWindow::backgroundColour } })
@@ -209,7 +205,7 @@ TEST_F (EditorPage, PagesThatKeepStoppingSayWhenTheyComeBackAndDo)
                 }
                 return notYet.empty();
             };
-            EXPECT_TRUE (pumpUntil (showBackgrounds, stopNoticedMs)) << notYet;
+            EXPECT_TRUE (lookUntil (showBackgrounds, stopNoticedMs, 100)) << notYet;
             keepScreenshot (bothWindows, "recovery-stopped.png");
         }
         else
@@ -435,14 +431,14 @@ TEST_F (EditorPage, Figures)
         auto editor = openEditor();
         ASSERT_TRUE (pages.waitFor ("editor", "fullState:", mark));
         editorMs.push_back (pages.find ("editor", "fullState:", mark)->ms - start);
-        editorPageMs.push_back (pages.find ("editor", "fullState:", mark)->ms - pages.pageRequests.back());
+        editorPageMs.push_back (pages.find ("editor", "fullState:", mark)->ms - pages.pageRequests.back().ms);
 
         mark = pages.reports.size();
         const auto popOutStart = juce::Time::getMillisecondCounterHiRes();
         editor->openSnapshotWindow();
         ASSERT_TRUE (pages.waitFor ("snapshot", "fullState:", mark));
         popOutMs.push_back (pages.find ("snapshot", "fullState:", mark)->ms - popOutStart);
-        popOutPageMs.push_back (pages.find ("snapshot", "fullState:", mark)->ms - pages.pageRequests.back());
+        popOutPageMs.push_back (pages.find ("snapshot", "fullState:", mark)->ms - pages.pageRequests.back().ms);
 
         if (i == openings - 1)
         {

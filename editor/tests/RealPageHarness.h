@@ -88,10 +88,14 @@ struct TestPages
     };
     std::vector<Report> reports;
     std::map<std::string, std::deque<std::string>> commands;
-    std::vector<double> pageRequests;   // when each page document was asked for
-    // Where each page stands, for a wait that fails: how often its document was served, and
-    // when its test script last asked for anything (every 25 ms while it runs).
-    std::map<std::string, int> documentsServed;
+    struct PageRequest
+    {
+        std::string page;
+        double ms;
+    };
+    std::vector<PageRequest> pageRequests;   // each page document asked for, and when
+    // When each page's test script last asked for anything (every 25 ms while it runs), to say
+    // where a page stands when a wait for it fails.
     std::map<std::string, double> lastHeardFrom;
 
     WebBrowserComponent::ResourceProvider provider()
@@ -100,10 +104,7 @@ struct TestPages
         {
             const auto path = address.fromFirstOccurrenceOf (WebBrowserComponent::getResourceProviderRoot(), false, false);
             if (path.startsWith ("index.html"))
-            {
-                pageRequests.push_back (juce::Time::getMillisecondCounterHiRes());
-                ++documentsServed[path.contains ("view=snapshot") ? "snapshot" : "editor"];
-            }
+                pageRequests.push_back ({ path.contains ("view=snapshot") ? "snapshot" : "editor", juce::Time::getMillisecondCounterHiRes() });
             if (path.startsWith ("__e2e/"))
                 return answer (path);
 
@@ -165,8 +166,8 @@ struct TestPages
     // Whether the page's document was served, whether its script still runs, what it last said.
     std::string whereIs (const std::string& page) const
     {
-        const auto served = documentsServed.find (page);
-        std::string text = "its document served " + std::to_string (served != documentsServed.end() ? served->second : 0) + " times";
+        const auto served = std::count_if (pageRequests.begin(), pageRequests.end(), [&] (auto& request) { return request.page == page; });
+        std::string text = "its document served " + std::to_string (served) + " times";
         if (const auto heard = lastHeardFrom.find (page); heard != lastHeardFrom.end())
             text += ", its script last heard from " + std::to_string ((int) (juce::Time::getMillisecondCounterHiRes() - heard->second)) + " ms ago";
         else
@@ -258,18 +259,25 @@ inline int differingPixels (const juce::Image& a, const juce::Image& b)
     return count;
 }
 
+// Runs the message loop until a condition that is costly to look at (a screenshot) holds,
+// looking every `everyMs` rather than between every two messages.
+inline bool lookUntil (const std::function<bool()>& condition, int timeoutMs, int everyMs = 200)
+{
+    auto nextLook = juce::Time::getMillisecondCounterHiRes() + everyMs;
+    return pumpUntil ([&] {
+        if (juce::Time::getMillisecondCounterHiRes() < nextLook)
+            return false;
+        nextLook = juce::Time::getMillisecondCounterHiRes() + everyMs;
+        return condition();
+    }, timeoutMs);
+}
+
 // Runs the message loop until the window's pixels on the screen differ from what they were
 // when this was called, in more than a few places.
 inline bool pixelsChange (juce::Component& window, int timeoutMs)
 {
     const auto before = screenImage (window);
-    auto nextLook = juce::Time::getMillisecondCounterHiRes() + 200.0;
-    return pumpUntil ([&] {
-        if (juce::Time::getMillisecondCounterHiRes() < nextLook)
-            return false;
-        nextLook = juce::Time::getMillisecondCounterHiRes() + 200.0;
-        return differingPixels (before, screenImage (window)) > 100;
-    }, timeoutMs);
+    return lookUntil ([&] { return differingPixels (before, screenImage (window)) > 100; }, timeoutMs);
 }
 
 // Keeps what the screen shows of the windows when TESSEL_SCREENSHOT_DIR names a folder.
