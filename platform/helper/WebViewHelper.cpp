@@ -26,6 +26,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -568,6 +569,16 @@ int main (int argc, char** argv)
     if (helper.fd < 0)
     {
         std::fprintf (stderr, "usage: %s --fd N [--background R,G,B] [--native-integration] [--spare]\n", argv[0]);
+        return 2;
+    }
+
+    // The channel came without close-on-exec, as a descriptor handed to a new program must.
+    // Set it again before anything starts a process: WebKit's network and web processes would
+    // otherwise inherit it, keep it open after this helper died, and the program would learn of
+    // the death only when the last of them ended. They have no use for it either.
+    if (::fcntl (helper.fd, F_SETFD, FD_CLOEXEC) != 0)
+    {
+        std::fprintf (stderr, "tessel-webview-helper: fd %d is not open\n", helper.fd);
         return 2;
     }
 
