@@ -174,6 +174,9 @@ std::optional<Running> start (const juce::File& executable, const juce::StringAr
     posix_spawn_file_actions_init (&actions);
     posix_spawn_file_actions_adddup2 (&actions, sockets[1], helperFd);
     posix_spawn_file_actions_addclosefrom_np (&actions, helperFd + 1);
+    // The helper reads nothing from standard input; the host's (a terminal, a pipe) would
+    // otherwise reach every process WebKit starts for it. Its output stays the host's log.
+    posix_spawn_file_actions_addopen (&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
 
     // The host may block or catch signals; the helper starts with the defaults.
     posix_spawnattr_t attributes;
