@@ -118,6 +118,27 @@ std::vector<Process> thisProgram()
     return all;
 }
 
+std::map<int, std::string> descriptorsOf (int pid)
+{
+    std::map<int, std::string> out;
+    const auto folder = "/proc/" + std::to_string (pid) + "/fd";
+    if (auto* dir = opendir (folder.c_str()))
+    {
+        while (auto* entry = readdir (dir))
+        {
+            const int fd = std::atoi (entry->d_name);
+            if (fd == 0 && std::string (entry->d_name) != "0")
+                continue;   // "." and ".."
+            char target[4096];
+            const auto n = readlink ((folder + "/" + entry->d_name).c_str(), target, sizeof (target) - 1);
+            if (n > 0)
+                out[fd] = std::string (target, (size_t) n);
+        }
+        closedir (dir);
+    }
+    return out;
+}
+
 double cpuSeconds (int pid)
 {
     const auto stat = readStat (pid);

@@ -5,6 +5,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,12 @@ std::vector<Process> descendants (int root);
 
 /** This process (named "program") and every living process below it. */
 std::vector<Process> thisProgram();
+
+/** What each of a process's open descriptors refers to, by number, as /proc shows it
+    ("socket:[123]", "pipe:[45]", "/dev/null"); nothing once it has gone. A socket or pipe is
+    one object wherever its text is the same; other texts (a file's name, "anon_inode:[eventfd]")
+    may name objects that differ. */
+std::map<int, std::string> descriptorsOf (int pid);
 
 /** CPU time a process has used so far (user and system), in seconds; 0 once it has gone. */
 double cpuSeconds (int pid);

@@ -22,6 +22,7 @@
 #include <fstream>
 #include <fcntl.h>
 #include <map>
+#include <set>
 #include <spawn.h>
 #include <string>
 #include <sys/socket.h>
@@ -326,13 +327,22 @@ bool closeTo (juce::Colour a, juce::Colour b)
         && std::abs (a.getBlue() - b.getBlue()) <= 2;
 }
 
+/** The page's web processes below the helper that have not ended. */
+std::vector<int> webProcessesOf (int helper)
+{
+    std::vector<int> found;
+    for (auto& process : ScreenAndProcessProbes::descendants (helper))
+        if (process.name == "WebKitWebProces")
+            found.push_back (process.pid);
+    return found;
+}
+
 /** Kills the page's web process below the helper; returns how many it found. */
 int killWebProcesses (int helper)
 {
     int killed = 0;
-    for (auto pid : childrenOf (helper))
-        if (juce::File ("/proc/" + juce::String (pid) + "/comm").loadFileAsString().startsWith ("WebKitWebProces"))
-            killed += ::kill (pid, SIGKILL) == 0 ? 1 : 0;
+    for (auto pid : webProcessesOf (helper))
+        killed += ::kill (pid, SIGKILL) == 0 ? 1 : 0;
     return killed;
 }
 
@@ -793,13 +803,6 @@ TEST (HelperPool, TheNextViewTakesTheSpareWhichEndsWithTheLastKeeper)
     pumpFor (200);
     EXPECT_EQ (Pool::getSpareProcessId(), 0);
 
-    const auto hasPageProcess = [] (int helper) {
-        const auto children = childrenOf (helper);
-        return std::any_of (children.begin(), children.end(), [] (int pid) {
-            return juce::File ("/proc/" + juce::String (pid) + "/comm").loadFileAsString().startsWith ("WebKitWebProces");
-        });
-    };
-
     {
         Harness first ("first", juce::Colour (0xff16140f));
         first.load();
@@ -807,7 +810,7 @@ TEST (HelperPool, TheNextViewTakesTheSpareWhichEndsWithTheLastKeeper)
     }
     ASSERT_TRUE (pumpUntil ([] { return Pool::getSpareProcessId() != 0; }, viewMs));
     const auto spare = Pool::getSpareProcessId();
-    EXPECT_TRUE (pumpUntil ([&] { return hasPageProcess (spare); }, viewMs)) << "the spare's page process never started";
+    EXPECT_TRUE (pumpUntil ([&] { return ! webProcessesOf (spare).empty(); }, viewMs)) << "the spare's page process never started";
 
     {
         const juce::Colour background (0xff40c060);
@@ -1010,6 +1013,98 @@ TEST (WebBrowserComponent, AKilledHelperIsReapedAndItsPageComesBackInANewOne)
     EXPECT_TRUE (pumpUntil ([] { return zombieChildren().empty(); }, 5000)) << zombieChildren().size() << " zombies";
     EXPECT_FALSE (processExists (pid));
     EXPECT_EQ (JuceEnvironment::xWindowErrors, xErrorsBefore);
+}
+
+// The helper's end of its channel to this process is the helper's alone. The processes WebKit
+// starts for it (the page's web process, the network process) hold neither that nor any other
+// socket or pipe of this process: one that held the channel would keep it open after the
+// helper died, and the view would learn of the death only when that process ended as well.
+// This process's standard input is a pipe here, as a host's may be; only its standard output
+// and error (its log) may be passed on.
+TEST (WebBrowserComponent, OnlyTheHelperHoldsItsChannel)
+{
+    using ScreenAndProcessProbes::descriptorsOf;
+    struct PipeAsInput
+    {
+        PipeAsInput()
+        {
+            saved = ::fcntl (STDIN_FILENO, F_DUPFD_CLOEXEC, 3);
+            if (::pipe2 (ends, O_CLOEXEC) == 0)
+                ::dup2 (ends[0], STDIN_FILENO);
+        }
+        ~PipeAsInput()
+        {
+            ::dup2 (saved, STDIN_FILENO);
+            for (auto fd : { saved, ends[0], ends[1] })
+                ::close (fd);
+        }
+        int saved = -1, ends[2] { -1, -1 };
+    } input;
+    ASSERT_EQ (descriptorsOf ((int) getpid())[STDIN_FILENO].rfind ("pipe:[", 0), 0u);
+
+    Harness h;
+    ASSERT_TRUE (loadLivePage (h));
+    const auto helper = h.browser->getHelperProcessId();
+    const auto channel = descriptorsOf (helper)[3];
+    ASSERT_EQ (channel.rfind ("socket:[", 0), 0u) << "the helper's fd 3 is " << channel;
+
+    const auto socketOrPipe = [] (const std::string& target) { return target.rfind ("socket:[", 0) == 0 || target.rfind ("pipe:[", 0) == 0; };
+    std::set<std::string> ours { channel };
+    for (auto& [fd, target] : descriptorsOf ((int) getpid()))
+        if (fd != STDOUT_FILENO && fd != STDERR_FILENO && socketOrPipe (target))
+            ours.insert (target);
+
+    ASSERT_FALSE (webProcessesOf (helper).empty());
+    std::vector<ScreenAndProcessProbes::Process> others { { helper, "helper" } };
+    for (auto& process : ScreenAndProcessProbes::descendants (helper))
+        others.push_back (process);
+    for (auto& process : others)
+        for (auto& [fd, target] : descriptorsOf (process.pid))
+            if (! (process.pid == helper && target == channel))
+                EXPECT_EQ (ours.count (target), 0u) << process.name << " (" << process.pid << ") holds " << target << " at fd " << fd
+                                                     << (target == channel ? ", the helper's channel" : "");
+}
+
+// A helper that dies while its page's web process is still starting (here the one it started
+// after the last was killed, held where it stands) is seen gone at once: it is reaped, and the
+// page comes back in a new helper as soon as any page boots, whatever that web process does.
+TEST (WebBrowserComponent, AHelperKilledWhileItsWebProcessStartsIsReapedAtOnce)
+{
+    Harness h;
+    ASSERT_TRUE (loadLivePage (h));
+    const auto helper = h.browser->getHelperProcessId();
+    const auto first = webProcessesOf (helper);
+    ASSERT_EQ (first.size(), 1u);
+    ASSERT_EQ (::kill (first.front(), SIGKILL), 0);
+
+    int starting = 0;
+    ASSERT_TRUE (pumpUntil ([&] {
+        for (auto pid : webProcessesOf (helper))
+            if (pid != first.front())
+                starting = pid;
+        return starting != 0;
+    }, viewMs)) << "the helper did not start its page's web process again";
+
+    struct Held   // ended whatever the test's outcome: nothing else would end it
+    {
+        int pid;
+        ~Held() { ::kill (pid, SIGKILL); }
+    } held { starting };
+    ::kill (starting, SIGSTOP);
+    const auto loadsBefore = h.count ("loaded");
+    ::kill (helper, SIGKILL);
+    const auto killed = Clock::now();
+
+    ASSERT_TRUE (pumpUntil ([&] { return ! processExists (helper) && h.browser->getHelperProcessId() != helper; },
+                            RecoveryTimes::stopNoticedMs))
+        << "the dead helper was not reaped and replaced within " << RecoveryTimes::stopNoticedMs << " ms";
+    const auto reapedAfter = secondsSince (killed);
+    ASSERT_TRUE (h.waitFor ("loaded", loadsBefore + 1));
+    EXPECT_TRUE (pageIsLive (*h.browser, viewMs));
+    std::printf ("helper killed while its web process started: reaped and replaced %.2f s later, the page live again %.1f s after the kill\n",
+                 reapedAfter, secondsSince (killed));
+    EXPECT_NE (h.browser->getHelperProcessId(), 0);
+    EXPECT_TRUE (zombieChildren().empty()) << zombieChildren().size() << " zombies";
 }
 
 // A helper that dies and cannot be started again for a while (here its file is gone): after
