@@ -1,9 +1,11 @@
-// The playhead store: events to snapshots, change-only notification, and the per-cluster view.
+// The playhead store: events to snapshots, change-only notification, drawing held back while the
+// page is hidden, and the per-cluster view.
 import test from 'node:test';
 import assert from 'node:assert/strict';
 import {
     createPlayheadStore, playheadFromDetail, clusterPlayState, atCycleStart, IDLE_PLAYHEAD,
 } from '../src/logic/playheadStore.js';
+import { fakeVisibility } from './fakeVisibility.mjs';
 
 const fire = (target, detail) => target.dispatchEvent(Object.assign(new Event('quillPlayhead'), { detail }));
 
@@ -28,6 +30,32 @@ test('connect feeds the store from "quillPlayhead", notifies only on a change an
     assert.deepEqual(store.getSnapshot(), IDLE_PLAYHEAD);
     fire(target, { cluster: 0, step: 0 });
     assert.deepEqual(store.getSnapshot(), IDLE_PLAYHEAD, 'no longer listening');
+});
+
+test('a hidden page takes every playhead and draws none; shown again it draws the latest once', () => {
+    const page = fakeVisibility();
+    const store = createPlayheadStore(page);
+    const target = new EventTarget();
+    store.connect(target);
+    const seen = [];
+    const drawn = [];
+    store.subscribe(() => seen.push(store.getSnapshot().activeStep));
+    store.subscribeToDraw(() => drawn.push(store.getSnapshot().activeStep));
+
+    fire(target, { cluster: 0, step: 1 });
+    assert.deepEqual(drawn, [1], 'a seen page draws each change');
+    page.hide();
+    for (const step of [2, 3, 4]) fire(target, { cluster: 0, step });
+    assert.deepEqual(seen, [1, 2, 3, 4], 'what the page does with the playhead hears every change');
+    assert.deepEqual(drawn, [1]);
+    assert.equal(store.getSnapshot().activeStep, 4);
+    page.show();
+    assert.deepEqual(drawn, [1, 4]);
+    page.hide();
+    page.show();
+    assert.deepEqual(drawn, [1, 4], 'nothing changed while hidden: nothing to draw');
+    fire(target, { cluster: 0, step: 5 });
+    assert.deepEqual(drawn, [1, 4, 5]);
 });
 
 test('an event detail without partner fields reads as no partner', () => {

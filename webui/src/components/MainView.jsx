@@ -15,6 +15,7 @@ import {
 } from "../logic/pipeline.js";
 import { usePadEditing } from "./padEditing.js";
 import { playheadStore, useCycleCounter } from "../logic/playheadStore.js";
+import { createDrawWhenSeen } from "../logic/pageVisibility.js";
 import { isCell } from "../logic/ranges.js";
 import { MainCanvas } from "./MainCanvas.jsx";
 import { SnapshotView } from "./SnapshotPanel.jsx";
@@ -118,6 +119,7 @@ function VariantD() {
     return { playing: !!t.playing, bpm: t.bpm ? t.bpm : 120 };
   });
   const [livePattern, setLivePattern] = useState(() => window.QuillPattern || null);
+  const [drawWhenSeen] = useState(createDrawWhenSeen);
   const [lockedSnapshot, setLockedSnapshot] = useState(null);
   const [overriddenGlobals, setOverriddenGlobals] = useState(() => new Set());
   // Moves with every engine document, whose apply may change what counts as sent.
@@ -174,14 +176,23 @@ function VariantD() {
   }, [applyDoc, becomeReady]);
 
   useEffect(() => {
+    // The engine repeats an unchanged transport every few seconds: that renders nothing.
     const onTransport = (e) => {
       const d = e.detail || {};
-      setTransport((cur) => ({
-        bpm: typeof d.bpm === "number" ? d.bpm : cur.bpm,
-        playing: typeof d.playing === "boolean" ? d.playing : cur.playing,
-      }));
+      setTransport((cur) => {
+        const next = {
+          bpm: typeof d.bpm === "number" ? d.bpm : cur.bpm,
+          playing: typeof d.playing === "boolean" ? d.playing : cur.playing,
+        };
+        return Object.is(next.bpm, cur.bpm) && next.playing === cur.playing ? cur : next;
+      });
     };
-    const onPattern = (e) => setLivePattern(e.detail == null ? null : e.detail);
+    // The engine's pattern is only drawn (and captured by a click): a hidden page keeps the
+    // latest and draws it when it shows again.
+    const onPattern = (e) => {
+      const cells = e.detail == null ? null : e.detail;
+      drawWhenSeen("pattern", () => setLivePattern(cells));
+    };
     const onTweak = (e) => us.setTw(e.detail || {});
     window.addEventListener("quillTransport", onTransport);
     const disconnectPlayhead = playheadStore.connect(window);

@@ -3,6 +3,7 @@
 
 import { partnerOf } from "./pipeline.js";
 import { isCell } from "./ranges.js";
+import { createDrawWhenSeen, documentVisibility } from "./pageVisibility.js";
 
 export const IDLE_PLAYHEAD = Object.freeze({ activeCluster: -1, activeStep: -1, partnerCluster: -1, partnerStep: -1 });
 
@@ -45,19 +46,31 @@ export function clusterPlayState(p, c, linked) {
 
 // subscribe/getSnapshot in the form React's useSyncExternalStore takes. The snapshot object only
 // changes when a value does, so the engine's periodic repeat of an unchanged playhead costs nothing.
-export function createPlayheadStore() {
+// Two kinds of listener: what the page does with the playhead (`subscribe`: counting cycles,
+// carving rests) hears every change, seen or not; what only draws it (`subscribeToDraw`) hears
+// changes while the page is seen, and once when it shows again after a change it did not see, so
+// a hidden page takes every playhead and draws none.
+export function createPlayheadStore(visibility = documentVisibility()) {
   let current = IDLE_PLAYHEAD;
   const listeners = new Set();
+  const drawers = new Set();
+  const draw = createDrawWhenSeen(visibility);
+  const drawAll = () => drawers.forEach((l) => l());
   const store = {
     getSnapshot: () => current,
     subscribe(listener) {
       listeners.add(listener);
       return () => listeners.delete(listener);
     },
+    subscribeToDraw(listener) {
+      drawers.add(listener);
+      return () => drawers.delete(listener);
+    },
     set(next) {
       if (samePlayhead(current, next)) return;
       current = Object.freeze({ ...next });
       listeners.forEach((l) => l());
+      draw("playhead", drawAll);
     },
     // Feeds the store from the page's "quillPlayhead" events until the returned function is
     // called, which also puts the playhead back to idle.
@@ -77,26 +90,40 @@ export function createPlayheadStore() {
 const host = typeof window !== "undefined" ? window : {};
 export const playheadStore = host.QuillPlayheadStore || (host.QuillPlayheadStore = createPlayheadStore());
 
-// The current playhead, re-rendering the caller on every change.
+// The current playhead, re-rendering the caller on every change the page can see.
 export function usePlayhead(store = playheadStore) {
-  return React.useSyncExternalStore(store.subscribe, store.getSnapshot);
+  return React.useSyncExternalStore(store.subscribeToDraw, store.getSnapshot);
 }
 
 // The page's own cycle counter: one count each time an unlocked page sees the playhead arrive at
 // cluster 0 step 0 (or is unlocked while it stands there); a repeat of the same place does not count.
-// It wraps at 100000. The caller re-renders only when the count moves.
+// It wraps at 100000. It counts every cycle, seen or not, and every render reads the latest count;
+// the caller re-renders for a count only while the page is seen, or when it shows again.
 export function useCycleCounter(locked, store = playheadStore) {
-  const { useState, useEffect, useRef } = React;
-  const [tick, setTick] = useState(0);
+  const { useReducer, useEffect, useRef } = React;
+  const count = useRef(0);
   const wasAtStart = useRef(false);
+  const [, redraw] = useReducer((n) => n + 1, 0);
   useEffect(() => {
+    let drawn = count.current;
     const check = () => {
       const at = !locked && atCycleStart(store.getSnapshot());
-      if (at && !wasAtStart.current) setTick((t) => (t + 1) % 100000);
+      if (at && !wasAtStart.current) count.current = (count.current + 1) % 100000;
       wasAtStart.current = at;
     };
+    const catchUp = () => {
+      if (drawn === count.current) return;
+      drawn = count.current;
+      redraw();
+    };
     check();
-    return store.subscribe(check);
+    catchUp();
+    const stopCounting = store.subscribe(check);
+    const stopDrawing = store.subscribeToDraw(catchUp);
+    return () => {
+      stopCounting();
+      stopDrawing();
+    };
   }, [locked, store]);
-  return tick;
+  return count.current;
 }
