@@ -176,13 +176,32 @@ void printMemory (const char* title)
 }
 
 // Share of one core per process over `seconds`, running `tick` on the message thread meanwhile.
-double printCpu (const char* title, int seconds, const std::function<void()>& tick = {})
+// Given the windows' web views, also what those used: each one's helper and everything it
+// started, which is what measuring a plug-in's editor in a host counts (not the host's own
+// process, where the program's timers run, nor the pool's spare).
+double printCpu (const char* title, int seconds, const std::function<void()>& tick = {},
+                 const std::vector<WebBrowserComponent*>& views = {})
 {
+    std::vector<int> ofViews;
+    for (auto* view : views)
+    {
+        ofViews.push_back (view->getHelperProcessId());
+        for (auto& process : ScreenAndProcessProbes::descendants (view->getHelperProcessId()))
+            ofViews.push_back (process.pid);
+    }
+
     const auto shares = cpuShares (seconds * 1000, tick);
     std::printf ("CPU, %s over %d s (%% of one core):\n", title, seconds);
+    double viewsPercent = 0.0;
     for (auto& share : shares)
+    {
         std::printf ("  %-24s %6.1f\n", share.process.name.c_str(), share.percent);
+        if (std::find (ofViews.begin(), ofViews.end(), share.process.pid) != ofViews.end())
+            viewsPercent += share.percent;
+    }
     std::printf ("  %-24s %6.1f\n", "all", totalPercent (shares));
+    if (! views.empty())
+        std::printf ("  %-24s %6.1f\n", views.size() > 1 ? "the windows' web views" : "the window's web view", viewsPercent);
     return totalPercent (shares);
 }
 } // namespace
@@ -191,7 +210,8 @@ double printCpu (const char* title, int seconds, const std::function<void()>& ti
 // What windows nobody sees cost, and how soon each shows its page again: the editor shown,
 // minimised through the window manager, and hidden by a host's window above it (as a host hides
 // a closed plug-in window and keeps its editor); then, with the editor hidden, the pop-out shown
-// and minimised. Minimising needs a window manager (scripts/editor-bench.sh runs openbox).
+// and minimised. Each but the pop-out shown with the transport standing and then with a playhead
+// on every step at 120 BPM. Minimising needs a window manager (scripts/editor-bench.sh runs openbox).
 TesselQuillonEditor* openIn (std::unique_ptr<TesselQuillonEditor>& editor, TesselQuillonProcessor& processor, Pages& pages,
                              void* hostWindow)
 {
@@ -225,17 +245,25 @@ void measureHiddenWindows (TesselQuillonProcessor& processor)
     const bool managed = pumpUntil (windowManagerRuns, 10000);   // it starts beside this program
     std::printf ("windows nobody sees%s\n", managed ? "" : " (no window manager: the minimised states are left out)");
 
+    // Each state with the transport standing, then with a playhead on every step at 120 BPM.
+    const auto standingAndRolling = [&] (const std::string& state, const std::vector<WebBrowserComponent*>& views)
+    {
+        printCpu (state.c_str(), seconds, {}, views);
+        const MovingPlayheads playheads (processor.core);
+        printCpu ((state + ", a playhead on every step at 120 BPM").c_str(), seconds, playheads, views);
+    };
+
     Pages pages;
     std::unique_ptr<TesselQuillonEditor> editor;
     openIn (editor, processor, pages, nullptr);
-    printCpu ("the editor shown", seconds);
+    standingAndRolling ("the editor shown", { &editor->getWebView() });
     if (managed)
     {
         const auto before = screenImage (*editor);
         minimiseAsTheUserWould (editor->getWindowHandle());
         pumpUntil ([&] { return ! isViewable (editor->getWindowHandle()); }, 20000);
         pumpFor (1000);
-        printCpu ("the editor minimised", seconds);
+        standingAndRolling ("the editor minimised", { &editor->getWebView() });
         printShownAgain ("the editor restored", shownAgain (*editor, before, [&] { restoreAsATaskbarWould (editor->getWindowHandle()); }));
     }
     editor.reset();
@@ -249,7 +277,7 @@ void measureHiddenWindows (TesselQuillonProcessor& processor)
         host.hide();
         pumpUntil ([&] { return ! isViewable (editor->getWindowHandle()); }, 20000);
         pumpFor (1000);
-        printCpu ("the editor hidden by its host", seconds);
+        standingAndRolling ("the editor hidden by its host", { &editor->getWebView() });
         printShownAgain ("the editor shown again by its host", shownAgain (*editor, before, [&] { host.show(); }));
     }
 
@@ -262,12 +290,12 @@ void measureHiddenWindows (TesselQuillonProcessor& processor)
         host.hide();
         pumpUntil ([&] { return ! isViewable (editor->getWindowHandle()); }, 20000);
         pumpFor (1000);
-        printCpu ("the pop-out shown, the editor hidden by its host", seconds);
+        printCpu ("the pop-out shown, the editor hidden by its host", seconds, {}, { &editor->getWebView(), &popOut.getWebView() });
         const auto before = screenImage (popOut);
         minimiseAsTheUserWould (popOut.getWindowHandle());
         pumpUntil ([&] { return ! isViewable (popOut.getWindowHandle()); }, 20000);
         pumpFor (1000);
-        printCpu ("the pop-out minimised, the editor hidden by its host", seconds);
+        standingAndRolling ("the pop-out minimised, the editor hidden by its host", { &editor->getWebView(), &popOut.getWebView() });
         printShownAgain ("the pop-out restored", shownAgain (popOut, before, [&] { restoreAsATaskbarWould (popOut.getWindowHandle()); }));
     }
     editor.reset();
@@ -389,19 +417,10 @@ int main (int argc, char** argv)
         printMemory ("editor open");
     measure ("idle, the tour dismissed", pages, [] {});
 
-    auto& core = processor.core;
-    core.playing = true;
-    const auto playStart = juce::Time::getMillisecondCounterHiRes();
-    measure ("a playhead on every step at 120 BPM", pages, [&]
     {
-        // A step is a sixteenth: 125 ms at 120 BPM; the four clusters of eight steps in turn.
-        const auto step = (int) ((juce::Time::getMillisecondCounterHiRes() - playStart) / 125.0) % 32;
-        core.playheadCluster = step / 8;
-        core.playheadStep = step % 8;
-    });
-    core.playing = false;
-    core.playheadCluster = -1;
-    core.playheadStep = -1;
+        const MovingPlayheads playheads (processor.core);
+        measure ("a playhead on every step at 120 BPM", pages, playheads);
+    }
 
     if (paintOnly)
     {

@@ -336,6 +336,33 @@ inline double totalPercent (const std::vector<CpuShare>& shares)
     return total;
 }
 
+// A playhead on every step at 120 BPM, as a rolling transport moves it: a step is a sixteenth
+// (125 ms), the four clusters of eight steps in turn. The transport plays while this lives; call
+// it between messages (cpuShares' tick).
+class MovingPlayheads
+{
+public:
+    explicit MovingPlayheads (SequencerCore& coreIn) : core (coreIn) { core.playing = true; }
+
+    ~MovingPlayheads()
+    {
+        core.playing = false;
+        core.playheadCluster = -1;
+        core.playheadStep = -1;
+    }
+
+    void operator()() const
+    {
+        const auto step = (int) ((juce::Time::getMillisecondCounterHiRes() - start) / 125.0) % 32;
+        core.playheadCluster = step / 8;
+        core.playheadStep = step % 8;
+    }
+
+private:
+    SequencerCore& core;
+    const double start = juce::Time::getMillisecondCounterHiRes();
+};
+
 // The share of a grid of pixels that look alike in two pictures of one window: a window that
 // shows its page again looks mostly as it did, but for what animates and what changed.
 inline double likeness (const juce::Image& a, const juce::Image& b)
