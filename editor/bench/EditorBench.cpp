@@ -250,7 +250,7 @@ void measureHiddenWindows (TesselQuillonProcessor& processor)
     {
         printCpu (state.c_str(), seconds, {}, views);
         const MovingPlayheads playheads (processor.core);
-        printCpu ((state + ", a playhead on every step at 120 BPM").c_str(), seconds, playheads, views);
+        printCpu ((state + ", a playhead on every step at 120 BPM").c_str(), seconds, std::ref (playheads), views);
     };
 
     Pages pages;
@@ -419,7 +419,7 @@ int main (int argc, char** argv)
 
     {
         const MovingPlayheads playheads (processor.core);
-        measure ("a playhead on every step at 120 BPM", pages, playheads);
+        measure ("a playhead on every step at 120 BPM", pages, std::ref (playheads));
     }
 
     if (paintOnly)

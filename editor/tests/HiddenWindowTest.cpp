@@ -67,18 +67,25 @@ protected:
         return Clock { fields[1].getIntValue(), fields[2].getIntValue(), fields[3].getIntValue(), fields[4].toStdString() };
     }
 
-    // Stops the pages' asking for commands and measures what everything uses of one core over `ms`.
-    double cpuOver (const char* what, int ms)
+    // Stops the pages' asking for commands and measures what everything uses of one core over `ms`,
+    // calling `tick` between messages meanwhile.
+    double cpuOver (const char* what, int ms, const std::function<void()>& tick = {})
     {
         for (auto* page : { "editor", "snapshot" })
             pages.commands[page].push_back ("__e2eQuiet(" + std::to_string (ms + 3000) + ");");
         pumpFor (1500);   // each page has taken its command by now, and the last requests are answered
-        const auto shares = cpuShares (ms);
+        const auto shares = cpuShares (ms, tick);
         std::printf ("%s: %.1f %% of one core over %d s (", what, totalPercent (shares), ms / 1000);
         for (auto& share : shares)
             std::printf (" %s %.1f", share.process.name.c_str(), share.percent);
         std::printf (" )\n");
         return totalPercent (shares);
+    }
+
+    double cpuWithPlayheadsMoving (const char* what, int ms)
+    {
+        const MovingPlayheads playheads (processor.core);
+        return cpuOver (what, ms, std::ref (playheads));
     }
 
     // What the windows cost hidden, against what they cost shown.
@@ -89,23 +96,85 @@ protected:
             << "hidden windows cost " << hiddenPercent << " % of one core, shown " << shownPercent << " %: they still paint";
     }
 
-    // Where the editor's page shows the sequence length, on the screen.
-    juce::Rectangle<int> seqLengthOnScreen (juce::Component& editor)
+    // Where the editor's page shows an element (a selector written with double quotes only), on the screen.
+    juce::Rectangle<int> onScreen (juce::Component& editor, const std::string& selector, int margin = 4)
     {
         const auto mark = pages.reports.size();
-        pages.commands["editor"].push_back ("var r = document.querySelector('[data-info-id=\"seq_len\"] [data-value]').getBoundingClientRect();"
+        pages.commands["editor"].push_back ("var r = document.querySelector('" + selector + "').getBoundingClientRect();"
                                             "__e2eReport('rect:' + [r.left, r.top, r.width, r.height].map(Math.round).join(':'));");
         if (! pages.waitFor ("editor", "rect:", mark))
             return {};
         const auto f = juce::StringArray::fromTokens (juce::String (pages.find ("editor", "rect:", mark)->what), ":", "");
         return juce::Rectangle<int> (f[1].getIntValue(), f[2].getIntValue(), f[3].getIntValue(), f[4].getIntValue())
-            .expanded (4) + editor.getScreenPosition();
+            .expanded (margin) + editor.getScreenPosition();
+    }
+
+    // Where the editor's page shows the sequence length, on the screen.
+    juce::Rectangle<int> seqLengthOnScreen (juce::Component& editor)
+    {
+        return onScreen (editor, R"([data-info-id="seq_len"] [data-value])");
+    }
+
+    // Counts, from now on, the playheads the editor's page takes and every change of its pads.
+    bool startCountingPadDrawing()
+    {
+        const auto mark = pages.reports.size();
+        pages.commands["editor"].push_back (R"JS(
+window.__padDrawing = { playheads: 0, changes: 0 };
+window.__padDrawing.onPlayhead = function () { ++window.__padDrawing.playheads; };
+window.addEventListener('quillPlayhead', window.__padDrawing.onPlayhead);
+window.__padDrawing.observer = new MutationObserver(function (changes) { window.__padDrawing.changes += changes.length; });
+document.querySelectorAll('svg[data-cluster]').forEach(function (svg) {
+  window.__padDrawing.observer.observe(svg, { subtree: true, childList: true, attributes: true, characterData: true });
+});
+__e2eReport('counting');
+)JS");
+        return pages.waitFor ("editor", "counting", mark);
+    }
+
+    struct PadDrawing
+    {
+        int playheads = 0, changes = 0;
+    };
+
+    // What was counted since startCountingPadDrawing, which stops counting.
+    std::optional<PadDrawing> padDrawing()
+    {
+        const auto mark = pages.reports.size();
+        pages.commands["editor"].push_back (R"JS(
+window.__padDrawing.observer.disconnect();
+window.removeEventListener('quillPlayhead', window.__padDrawing.onPlayhead);
+__e2eReport('padDrawing:' + window.__padDrawing.playheads + ':' + window.__padDrawing.changes);
+)JS");
+        if (! pages.waitFor ("editor", "padDrawing:", mark))
+            return std::nullopt;
+        const auto f = juce::StringArray::fromTokens (juce::String (pages.find ("editor", "padDrawing:", mark)->what), ":", "");
+        return PadDrawing { f[1].getIntValue(), f[2].getIntValue() };
+    }
+
+    // While the transport rolls with a playhead on every step (one every 125 ms) and nobody sees
+    // the windows: they cost a fraction of what the same windows cost shown with the playheads
+    // moving, and the editor's page takes the playheads but draws none of them. A page that drew
+    // them would change its pads on every step, yet cost far less than shown all the same: the
+    // pads tell the two apart. Counted while the transport plays on, not as it starts or stops,
+    // which the page draws whether seen or not.
+    void expectHiddenPagesTakePlayheadsAndDrawNone (const MovingPlayheads& playheads, double shownPercent, const char* what)
+    {
+        ASSERT_TRUE (pages.waitOnPage ("editor", "window.QuillTransport && QuillTransport.playing === true"));
+        ASSERT_TRUE (startCountingPadDrawing());
+        expectHiddenCostsAFractionOfShown (shownPercent, cpuOver (what, hiddenCpuMs, std::ref (playheads)));
+        const auto drawing = padDrawing();
+        ASSERT_TRUE (drawing.has_value());
+        std::printf ("the hidden editor's page took %d playheads and changed its pads %d times\n", drawing->playheads, drawing->changes);
+        EXPECT_GE (drawing->playheads, hiddenCpuMs / 125 / 3) << "the hidden page missed most of the playheads";
+        EXPECT_EQ (drawing->changes, 0) << "the hidden page drew the playheads";
     }
 
     struct Shown
     {
-        double pageMs = -1.0;    // from the window being viewable to its page on the screen again
-        double changeMs = -1.0;  // ... to the screen showing what changed meanwhile
+        double viewableAt = 0.0;  // when the window was viewable again
+        double pageMs = -1.0;     // from then to its page on the screen again
+        double changeMs = -1.0;   // ... to the screen showing what changed meanwhile
     };
 
     // Shows the window again through `show`: when its page is on the screen again (see
@@ -115,10 +184,9 @@ protected:
                      juce::Rectangle<int> changed, const juce::Image& changedBefore)
     {
         Shown shown;
-        double viewableAt = 0.0;
-        shown.pageMs = shownAgain (window, windowBefore, show, &viewableAt);
+        shown.pageMs = shownAgain (window, windowBefore, show, &shown.viewableAt);
         if (shown.pageMs >= 0.0 && pumpUntil ([&] { return differingPixels (changedBefore, screenImage (changed)) > 10; }, 20000))
-            shown.changeMs = juce::Time::getMillisecondCounterHiRes() - viewableAt;
+            shown.changeMs = juce::Time::getMillisecondCounterHiRes() - shown.viewableAt;
         return shown;
     }
 
@@ -170,6 +238,7 @@ TEST_F (HiddenWindow, MinimisedWindowsCostNothingAndComeBackAsTheyWere)
         ASSERT_TRUE (pages.waitOnPage (page, "(window.__kept = 'before hiding') !== null"));
     pumpFor (2000);
     const auto shownCpu = cpuOver ("editor and pop-out shown", shownCpuMs);
+    const auto shownRollingCpu = cpuWithPlayheadsMoving ("editor and pop-out shown, a playhead on every step", shownCpuMs);
     const auto editorBefore = screenImage (*editor);
     const auto popOutBefore = screenImage (popOut);
     keepScreenshot (editor->getScreenBounds(), "hidden-editor-before.png");
@@ -189,6 +258,10 @@ TEST_F (HiddenWindow, MinimisedWindowsCostNothingAndComeBackAsTheyWere)
     // The component's own visibility is untouched: the pages still receive what the timer sends.
     EXPECT_TRUE (editor->getWebView().isVisible());
     expectHiddenCostsAFractionOfShown (shownCpu, cpuOver ("editor and pop-out minimised", hiddenCpuMs));
+    {
+        const MovingPlayheads playheads (processor.core);
+        expectHiddenPagesTakePlayheadsAndDrawNone (playheads, shownRollingCpu, "editor and pop-out minimised, a playhead on every step");
+    }
     engineMovesOn();
     for (auto* page : { "editor", "snapshot" })
         ASSERT_TRUE (pages.waitOnPage (page, "window.QuillState && QuillState.seqLength === 7 && document.visibilityState === 'hidden'")) << page;
@@ -225,10 +298,15 @@ TEST_F (HiddenWindow, AnEditorWhoseHostHidesItsWindowCostsNothingAndComesBack)
     ASSERT_TRUE (pumpUntil ([&] { return isViewable (editor->getWindowHandle()); }, 20000));
     pumpFor (2000);
     const auto shownCpu = cpuOver ("editor shown in its host window", shownCpuMs);
+    const auto shownRollingCpu = cpuWithPlayheadsMoving ("editor shown in its host window, a playhead on every step", shownCpuMs);
+    ASSERT_TRUE (pages.waitOnPage ("editor", "document.querySelector('svg[data-cluster] rect[data-playhead]') === null"));
     const auto windowBefore = screenImage (*editor);
     const auto seqLength = seqLengthOnScreen (*editor);
     ASSERT_FALSE (seqLength.isEmpty());
     const auto seqLengthBefore = screenImage (seqLength);
+    const auto pad = onScreen (*editor, R"(svg[data-cluster="0"] rect[data-step="2"])", 8);
+    ASSERT_FALSE (pad.isEmpty());
+    const auto padBefore = screenImage (pad);
     const int webProcess = webProcessOf (editor->getWebView());
     const auto pageRequests = pages.pageRequests.size();
 
@@ -236,14 +314,32 @@ TEST_F (HiddenWindow, AnEditorWhoseHostHidesItsWindowCostsNothingAndComesBack)
     ASSERT_TRUE (pumpUntil ([&] { return ! isViewable (editor->getWindowHandle()); }, 20000));
     ASSERT_TRUE (pages.waitOnPage ("editor", "document.visibilityState === 'hidden'"));
     expectHiddenCostsAFractionOfShown (shownCpu, cpuOver ("editor in a hidden host window", hiddenCpuMs));
-    engineMovesOn();
-    ASSERT_TRUE (pages.waitOnPage ("editor", "window.QuillState && QuillState.seqLength === 7"));
 
-    const auto shown = showAgain (*editor, windowBefore, [&] { host.show(); }, seqLength, seqLengthBefore);
-    std::printf ("shown again by its host: the page on the screen %.0f ms, the new sequence length %.0f ms after the window showed\n",
-                 shown.pageMs, shown.changeMs);
-    EXPECT_GE (shown.pageMs, 0.0);
-    EXPECT_GE (shown.changeMs, 0.0);
+    // A minute hidden with the transport rolling (a closed editor in a host), while the engine
+    // moves on; then the playhead stands on cluster 0 step 2. Shown again, the page shows that
+    // playhead and the engine's state at once.
+    {
+        const auto rollingFrom = juce::Time::getMillisecondCounterHiRes();
+        const MovingPlayheads playheads (processor.core);
+        expectHiddenPagesTakePlayheadsAndDrawNone (playheads, shownRollingCpu, "editor in a hidden host window, a playhead on every step");
+        engineMovesOn();
+        pumpUntil ([&] { playheads(); return juce::Time::getMillisecondCounterHiRes() - rollingFrom > 60000; }, 60000);
+        processor.core.playheadCluster = 0;
+        processor.core.playheadStep = 2;
+        ASSERT_TRUE (pages.waitOnPage ("editor", "window.QuillState && QuillState.seqLength === 7 && QuillTransport.playing === true"
+                                                " && QuillPlayheadStore.getSnapshot().activeCluster === 0 && QuillPlayheadStore.getSnapshot().activeStep === 2"));
+
+        const auto shown = showAgain (*editor, windowBefore, [&] { host.show(); }, seqLength, seqLengthBefore);
+        const auto padLit = lookUntil ([&] { return differingPixels (padBefore, screenImage (pad)) > 10; }, 20000, 20);
+        const auto padMs = juce::Time::getMillisecondCounterHiRes() - shown.viewableAt;
+        std::printf ("shown again by its host after a minute with the playheads moving: the page on the screen %.0f ms, the new "
+                     "sequence length %.0f ms, the playhead's pad %.0f ms after the window showed\n", shown.pageMs, shown.changeMs, padMs);
+        EXPECT_GE (shown.pageMs, 0.0);
+        EXPECT_GE (shown.changeMs, 0.0);
+        EXPECT_TRUE (padLit) << "the pad under the playhead did not light";
+        EXPECT_TRUE (pages.waitOnPage ("editor", "document.querySelector('svg[data-cluster=\"0\"] rect[data-playhead=\"2\"]') !== null"));
+        keepScreenshot (editor->getScreenBounds(), "hidden-editor-shown-after-rolling.png");
+    }
     expectSamePage ("editor", editor->getWebView(), webProcess, pageRequests);
     expectVideoPlays();
     EXPECT_TRUE (pixelsChange (*editor, pageMs));

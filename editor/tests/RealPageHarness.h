@@ -338,7 +338,8 @@ inline double totalPercent (const std::vector<CpuShare>& shares)
 
 // A playhead on every step at 120 BPM, as a rolling transport moves it: a step is a sixteenth
 // (125 ms), the four clusters of eight steps in turn. The transport plays while this lives; call
-// it between messages (cpuShares' tick).
+// it between messages (cpuShares' tick, given as std::ref: a copy would stop the transport when
+// it goes).
 class MovingPlayheads
 {
 public:
@@ -361,6 +362,8 @@ public:
 private:
     SequencerCore& core;
     const double start = juce::Time::getMillisecondCounterHiRes();
+
+    JUCE_DECLARE_NON_COPYABLE (MovingPlayheads)
 };
 
 // The share of a grid of pixels that look alike in two pictures of one window: a window that
