@@ -5,10 +5,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { openPage, nextFrames } from './harness.mjs';
-import { engineDocument, displayedGates, waitReady } from './stateDocument.mjs';
-import { computeSteps } from '../../src/logic/algo.js';
-
-const gatesAt = (doc, tick) => doc.slots.map((s, i) => computeSteps(s.mode, s, i, { tick }).bits.join(''));
+import { engineDocument, displayedGates, gatesAtCycle, waitReady } from './stateDocument.mjs';
 
 const setVisibility = (page, state) => page.evaluate((s) => {
     Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => s });
@@ -53,8 +50,37 @@ test('a hidden page takes every playhead and draws none; shown again it shows th
         await h.page.waitForFunction(() => document.querySelector('svg[data-cluster="2"] rect[data-playhead="6"]') !== null, null, { timeout: 20000 });
         const shownMs = Date.now() - shownAt;
         assert.equal(await litStep(h.page), '2-6');
-        assert.deepEqual(await displayedGates(h.page), gatesAt(doc, 2), 'the cycles counted while hidden');
+        assert.deepEqual(await displayedGates(h.page), gatesAtCycle(doc, 2), 'the cycles counted while hidden');
         console.log(`shown again: the latest playhead drawn ${shownMs} ms after the page became visible`);
+        assert.deepEqual(h.errors, []);
+    } finally {
+        await h.close();
+    }
+});
+
+test('a hidden page takes the engine\'s pattern and draws it only when shown again', async () => {
+    // The snapshot window's roll shows the engine's pattern while the active slot holds nothing.
+    const h = await openPage({ view: 'snapshot', viewport: { width: 360, height: 720 } });
+    try {
+        await h.waitForEvent('requestFullState', { timeout: 20000 });
+        await h.fire('fullState', engineDocument({ snapHas: [0, 0, 0, 0], snapActive: [1, 0, 0, 0] }));
+        await waitReady(h.page);
+        const pattern = (onSteps) => Array.from({ length: 32 }, (_, i) => ({ on: onSteps.includes(i) ? 1 : 0, raw: 0.5 }));
+        const notesShown = () => h.page.$$eval('[data-note]', (els) => els.map((e) => +e.getAttribute('data-note')).join());
+        await h.fire('pattern', pattern([1, 4]));
+        await h.page.waitForFunction(() => [...document.querySelectorAll('[data-note]')].map((e) => e.getAttribute('data-note')).join() === '1,4',
+            null, { timeout: 20000 });
+
+        await setVisibility(h.page, 'hidden');
+        await h.fire('pattern', pattern([2, 6]));
+        await h.fire('pattern', pattern([3, 7, 9]));
+        await nextFrames(h.page);
+        assert.equal(await notesShown(), '1,4', 'the hidden page drew the pattern');
+        assert.deepEqual(await h.page.evaluate(() => QuillPattern.filter((c) => c.on).length), 3, 'the page took the latest pattern');
+
+        await setVisibility(h.page, 'visible');
+        await h.page.waitForFunction(() => [...document.querySelectorAll('[data-note]')].map((e) => e.getAttribute('data-note')).join() === '3,7,9',
+            null, { timeout: 20000 });
         assert.deepEqual(h.errors, []);
     } finally {
         await h.close();

@@ -3,10 +3,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { openPage, nextFrames } from './harness.mjs';
-import { engineDocument, displayedGates, waitReady } from './stateDocument.mjs';
-import { computeSteps } from '../../src/logic/algo.js';
-
-const gatesAt = (doc, tick) => doc.slots.map((s, i) => computeSteps(s.mode, s, i, { tick }).bits.join(''));
+import { engineDocument, displayedGates, gatesAtCycle, waitReady } from './stateDocument.mjs';
 
 test('the cycle counter moves on each report of cluster 0 step 0 while unlocked, and LOCK freezes the gates', async () => {
     const h = await openPage();
@@ -17,8 +14,8 @@ test('the cycle counter moves on each report of cluster 0 step 0 while unlocked,
         await waitReady(h.page);
         const expectTick = async (tick, what) => {
             await h.page.waitForFunction((want) => [0, 1, 2, 3].map((c) => [...document.querySelectorAll(`svg[data-cluster="${c}"] rect[data-step]`)]
-                .map((r) => r.getAttribute('data-on')).join('')).join() === want.join(), gatesAt(doc, tick), { timeout: 20000 })
-                .catch(async () => assert.deepEqual(await displayedGates(h.page), gatesAt(doc, tick), what));
+                .map((r) => r.getAttribute('data-on')).join('')).join() === want.join(), gatesAtCycle(doc, tick), { timeout: 20000 })
+                .catch(async () => assert.deepEqual(await displayedGates(h.page), gatesAtCycle(doc, tick), what));
         };
         await expectTick(0, 'start');
         const reports = [
@@ -46,7 +43,7 @@ test('the cycle counter moves on each report of cluster 0 step 0 while unlocked,
 
         // Unlocking while the playhead rests on cluster 0 step 0 counts once; the new parameters show.
         await h.fire('fullState', { ...changed, locked: 0 });
-        const want = gatesAt(changed, 3);
+        const want = gatesAtCycle(changed, 3);
         await h.page.waitForFunction((w) => [0, 1, 2, 3].map((c) => [...document.querySelectorAll(`svg[data-cluster="${c}"] rect[data-step]`)]
             .map((r) => r.getAttribute('data-on')).join('')).join() === w.join(), want, { timeout: 20000 })
             .catch(async () => assert.deepEqual(await displayedGates(h.page), want));

@@ -1,4 +1,6 @@
 // A state document as the engine writes it, for the browser tests.
+import { computeSteps } from '../../src/logic/algo.js';
+
 export function engineDocument(over = {}) {
     const z32 = () => new Array(32).fill(0);
     return {
@@ -21,6 +23,12 @@ export function engineDocument(over = {}) {
         snapBank: [null, null, null, null],
         ...over,
     };
+}
+
+/** The gates the page's own algorithms give the document's four clusters at a cycle count, as
+    four strings of 0 and 1 (what displayedGates reads back). */
+export function gatesAtCycle(doc, tick) {
+    return doc.slots.map((s, i) => computeSteps(s.mode, s, i, { tick }).bits.join(''));
 }
 
 /** The displayed gates of the four clusters' pads, as four strings of 0 and 1. */
