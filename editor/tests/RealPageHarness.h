@@ -242,10 +242,8 @@ inline int runningHelpers()
 // The web process that renders a web view's page, or 0.
 inline int webProcessOf (WebBrowserComponent& view)
 {
-    for (auto& process : ScreenAndProcessProbes::descendants (view.getHelperProcessId()))
-        if (process.name == "WebKitWebProces")
-            return process.pid;
-    return 0;
+    const auto found = ScreenAndProcessProbes::webProcessesBelow (view.getHelperProcessId());
+    return found.empty() ? 0 : found.front();
 }
 
 using ScreenAndProcessProbes::screenImage;

@@ -118,6 +118,15 @@ std::vector<Process> thisProgram()
     return all;
 }
 
+std::vector<int> webProcessesBelow (int helper)
+{
+    std::vector<int> found;
+    for (auto& process : descendants (helper))
+        if (process.name == "WebKitWebProces")
+            found.push_back (process.pid);
+    return found;
+}
+
 std::map<int, std::string> descriptorsOf (int pid)
 {
     std::map<int, std::string> out;

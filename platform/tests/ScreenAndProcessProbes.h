@@ -36,6 +36,9 @@ std::vector<Process> descendants (int root);
 /** This process (named "program") and every living process below it. */
 std::vector<Process> thisProgram();
 
+/** The page's web processes (WebKit's, named "WebKitWebProces") below a web view's helper. */
+std::vector<int> webProcessesBelow (int helper);
+
 /** What each of a process's open descriptors refers to, by number, as /proc shows it
     ("socket:[123]", "pipe:[45]", "/dev/null"); nothing once it has gone. A socket or pipe is
     one object wherever its text is the same; other texts (a file's name, "anon_inode:[eventfd]")

@@ -318,6 +318,7 @@ long residentKilobytes (int pid, const std::string& field = "VmRSS")
 
 using ScreenAndProcessProbes::childrenOf;
 using ScreenAndProcessProbes::zombieChildren;
+using ScreenAndProcessProbes::webProcessesBelow;
 
 const juce::Colour pageBlue (0x20, 0x80, 0xc0);
 
@@ -327,21 +328,11 @@ bool closeTo (juce::Colour a, juce::Colour b)
         && std::abs (a.getBlue() - b.getBlue()) <= 2;
 }
 
-/** The page's web processes below the helper that have not ended. */
-std::vector<int> webProcessesOf (int helper)
-{
-    std::vector<int> found;
-    for (auto& process : ScreenAndProcessProbes::descendants (helper))
-        if (process.name == "WebKitWebProces")
-            found.push_back (process.pid);
-    return found;
-}
-
 /** Kills the page's web process below the helper; returns how many it found. */
 int killWebProcesses (int helper)
 {
     int killed = 0;
-    for (auto pid : webProcessesOf (helper))
+    for (auto pid : webProcessesBelow (helper))
         killed += ::kill (pid, SIGKILL) == 0 ? 1 : 0;
     return killed;
 }
@@ -810,7 +801,7 @@ TEST (HelperPool, TheNextViewTakesTheSpareWhichEndsWithTheLastKeeper)
     }
     ASSERT_TRUE (pumpUntil ([] { return Pool::getSpareProcessId() != 0; }, viewMs));
     const auto spare = Pool::getSpareProcessId();
-    EXPECT_TRUE (pumpUntil ([&] { return ! webProcessesOf (spare).empty(); }, viewMs)) << "the spare's page process never started";
+    EXPECT_TRUE (pumpUntil ([&] { return ! webProcessesBelow (spare).empty(); }, viewMs)) << "the spare's page process never started";
 
     {
         const juce::Colour background (0xff40c060);
@@ -1054,7 +1045,7 @@ TEST (WebBrowserComponent, OnlyTheHelperHoldsItsChannel)
         if (fd != STDOUT_FILENO && fd != STDERR_FILENO && socketOrPipe (target))
             ours.insert (target);
 
-    ASSERT_FALSE (webProcessesOf (helper).empty());
+    ASSERT_FALSE (webProcessesBelow (helper).empty());
     std::vector<ScreenAndProcessProbes::Process> others { { helper, "helper" } };
     for (auto& process : ScreenAndProcessProbes::descendants (helper))
         others.push_back (process);
@@ -1073,13 +1064,13 @@ TEST (WebBrowserComponent, AHelperKilledWhileItsWebProcessStartsIsReapedAtOnce)
     Harness h;
     ASSERT_TRUE (loadLivePage (h));
     const auto helper = h.browser->getHelperProcessId();
-    const auto first = webProcessesOf (helper);
+    const auto first = webProcessesBelow (helper);
     ASSERT_EQ (first.size(), 1u);
     ASSERT_EQ (::kill (first.front(), SIGKILL), 0);
 
     int starting = 0;
     ASSERT_TRUE (pumpUntil ([&] {
-        for (auto pid : webProcessesOf (helper))
+        for (auto pid : webProcessesBelow (helper))
             if (pid != first.front())
                 starting = pid;
         return starting != 0;
