@@ -7,9 +7,9 @@
 # Then what windows nobody sees cost, over 15 s each (the editor shown, minimised and hidden by a
 # host's window above it; the pop-out shown and minimised; each but the pop-out shown also with a
 # playhead on every step at 120 BPM), the whole program's and the windows' web views' alone, and
-# how long after each shows again its page is on the screen. The editor with the real web view under a virtual display that the
-# openbox window manager manages, software rendering. Takes about six minutes; not part of the
-# test command.
+# how long after each shows again its page is on the screen. The editor with the real web view
+# under a virtual display that the openbox window manager manages, software rendering. Takes
+# about six minutes; not part of the test command.
 #
 # Usage: scripts/editor-bench.sh [build folder, default build] [--paint | --hidden] [helper program to measure instead]
 #   --paint   only the three states, without the openings, memory and hidden windows

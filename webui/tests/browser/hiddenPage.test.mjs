@@ -4,8 +4,8 @@
 // way the web view does: document.visibilityState and a "visibilitychange" event.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { openPage, nextFrames } from './harness.mjs';
-import { engineDocument, displayedGates, gatesAtCycle, waitReady } from './stateDocument.mjs';
+import { nextFrames } from './harness.mjs';
+import { engineDocument, displayedGates, gatesAtCycle, openWithState } from './stateDocument.mjs';
 
 const setVisibility = (page, state) => page.evaluate((s) => {
     Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => s });
@@ -18,12 +18,9 @@ const litStep = (page) => page.evaluate(() => [...document.querySelectorAll('svg
     .map((r) => r.closest('svg[data-cluster]').getAttribute('data-cluster') + '-' + r.getAttribute('data-playhead')).join());
 
 test('a hidden page takes every playhead and draws none; shown again it shows the latest playhead and cycle at once', async () => {
-    const h = await openPage();
+    const doc = engineDocument();
+    const h = await openWithState(doc);
     try {
-        await h.waitForEvent('requestFullState', { timeout: 20000 });
-        const doc = engineDocument();
-        await h.fire('fullState', doc);
-        await waitReady(h.page);
         await h.fire('playhead', { cluster: 1, step: 2 });
         await h.page.waitForFunction(() => document.querySelector('svg[data-cluster="1"] rect[data-playhead="2"]') !== null, null, { timeout: 20000 });
         const gatesBefore = await displayedGates(h.page);
@@ -60,11 +57,9 @@ test('a hidden page takes every playhead and draws none; shown again it shows th
 
 test('a hidden page takes the engine\'s pattern and draws it only when shown again', async () => {
     // The snapshot window's roll shows the engine's pattern while the active slot holds nothing.
-    const h = await openPage({ view: 'snapshot', viewport: { width: 360, height: 720 } });
+    const h = await openWithState(engineDocument({ snapHas: [0, 0, 0, 0], snapActive: [1, 0, 0, 0] }),
+        { view: 'snapshot', viewport: { width: 360, height: 720 } });
     try {
-        await h.waitForEvent('requestFullState', { timeout: 20000 });
-        await h.fire('fullState', engineDocument({ snapHas: [0, 0, 0, 0], snapActive: [1, 0, 0, 0] }));
-        await waitReady(h.page);
         const pattern = (onSteps) => Array.from({ length: 32 }, (_, i) => ({ on: onSteps.includes(i) ? 1 : 0, raw: 0.5 }));
         const notesShown = () => h.page.$$eval('[data-note]', (els) => els.map((e) => +e.getAttribute('data-note')).join());
         await h.fire('pattern', pattern([1, 4]));

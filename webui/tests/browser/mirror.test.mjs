@@ -2,16 +2,13 @@
 // playhead reports, LOCK freezes the displayed gates.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { openPage, nextFrames } from './harness.mjs';
-import { engineDocument, displayedGates, gatesAtCycle, waitReady } from './stateDocument.mjs';
+import { nextFrames } from './harness.mjs';
+import { engineDocument, displayedGates, gatesAtCycle, openWithState } from './stateDocument.mjs';
 
 test('the cycle counter moves on each report of cluster 0 step 0 while unlocked, and LOCK freezes the gates', async () => {
-    const h = await openPage();
+    const doc = engineDocument();
+    const h = await openWithState(doc);
     try {
-        await h.waitForEvent('requestFullState', { timeout: 20000 });
-        const doc = engineDocument();
-        await h.fire('fullState', doc);
-        await waitReady(h.page);
         const expectTick = async (tick, what) => {
             await h.page.waitForFunction((want) => [0, 1, 2, 3].map((c) => [...document.querySelectorAll(`svg[data-cluster="${c}"] rect[data-step]`)]
                 .map((r) => r.getAttribute('data-on')).join('')).join() === want.join(), gatesAtCycle(doc, tick), { timeout: 20000 })

@@ -1,5 +1,6 @@
 // A state document as the engine writes it, for the browser tests.
 import { computeSteps } from '../../src/logic/algo.js';
+import { openPage } from './harness.mjs';
 
 export function engineDocument(over = {}) {
     const z32 = () => new Array(32).fill(0);
@@ -40,6 +41,21 @@ export function displayedGates(page) {
 /** Waits until the main view reports that it took the engine's state (or gave up waiting for it). */
 export function waitReady(page, timeout = 20000) {
     return page.waitForSelector('[data-quill-scan][data-ready="1"]', { timeout });
+}
+
+/** A page (openPage's options) that asked for the state, got `doc` as "fullState" and is ready;
+    closed again when it does not get there. */
+export async function openWithState(doc, options) {
+    const h = await openPage(options);
+    try {
+        await h.waitForEvent('requestFullState', { timeout: 20000 });
+        await h.fire('fullState', doc);
+        await waitReady(h.page);
+        return h;
+    } catch (e) {
+        await h.close();
+        throw e;
+    }
 }
 
 export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
